@@ -1,0 +1,397 @@
+"""Helpers for end-to-end tests of the staged programs.
+
+- Display: a private Xvfb server of a fixed size; xdotool keys, clicks and
+  window queries on it; screenshots read back pixel by pixel (xwd, parsed here).
+- Program: a staged program started from its stage folder, with its output kept.
+- Tmux: a console program in a private tmux server; send keys, capture the screen.
+- HttpServer: a loopback HTTP server with fixed routes.
+
+Environment (set by CTest): STAGE_ROOT, BUILD_ROOT, SOURCE_ROOT, GAMES_SANITIZE.
+"""
+
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import zlib
+
+STAGE_ROOT = os.environ.get("STAGE_ROOT", os.path.join(os.getcwd(), "stage"))
+BUILD_ROOT = os.environ.get("BUILD_ROOT", os.getcwd())
+SOURCE_ROOT = os.environ.get("SOURCE_ROOT", os.getcwd())
+SANITIZED = os.environ.get("GAMES_SANITIZE", "0") in ("1", "ON", "TRUE", "true")
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
+    """Polls predicate until it returns a true value, which is returned."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise TimeoutError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def stage_dir(program):
+    return os.path.join(STAGE_ROOT, program)
+
+
+def copy_stage(program, into):
+    """Copies a program's stage folder so a test may change its files freely."""
+    dest = os.path.join(into, program)
+    shutil.copytree(stage_dir(program), dest, symlinks=True)
+    return dest
+
+
+# ---------------------------------------------------------------------------
+# X11
+
+
+class Screenshot:
+    """A screen grab as 24-bit RGB, read from xwd's output."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def hex(self, x, y):
+        return "%02x%02x%02x" % self.pixel(x, y)
+
+    def count(self, color, box=None):
+        """Number of pixels of exactly this (r, g, b) colour, optionally in (x, y, w, h)."""
+        x0, y0, w, h = box or (0, 0, self.width, self.height)
+        c = bytes(color)
+        n = 0
+        for y in range(y0, y0 + h):
+            row = self.rgb[(y * self.width + x0) * 3:(y * self.width + x0 + w) * 3]
+            n += sum(1 for i in range(0, len(row), 3) if row[i:i + 3] == c)
+        return n
+
+    def crop_bytes(self, box):
+        x0, y0, w, h = box
+        return b"".join(self.rgb[(y * self.width + x0) * 3:(y * self.width + x0 + w) * 3]
+                        for y in range(y0, y0 + h))
+
+    def save_png(self, path):
+        raw = b"".join(b"\0" + self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+                       for y in range(self.height))
+
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data +
+                    struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IDAT", zlib.compress(raw, 6)))
+            f.write(chunk(b"IEND", b""))
+
+
+def parse_xwd(data):
+    fields = struct.unpack(">25I", data[:100])
+    header_size = fields[0]
+    width, height = fields[4], fields[5]
+    byte_order = fields[7]
+    bpp, bpl = fields[11], fields[12]
+    masks = fields[14:17]
+    ncolors = fields[19]
+    if bpp not in (24, 32):
+        raise ValueError("xwd: only 24 or 32 bits per pixel are read, got %d" % bpp)
+    offset = header_size + ncolors * 12
+    step = bpp // 8
+    out = bytearray(width * height * 3)
+    if tuple(masks) == (0xFF0000, 0xFF00, 0xFF) and byte_order == 0:
+        # the usual case: B, G, R(, X) bytes per pixel
+        for y in range(height):
+            row = data[offset + y * bpl:offset + y * bpl + width * step]
+            o = y * width * 3
+            out[o:o + width * 3:3] = row[2::step]
+            out[o + 1:o + width * 3:3] = row[1::step]
+            out[o + 2:o + width * 3:3] = row[0::step]
+        return Screenshot(width, height, bytes(out))
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    order = "little" if byte_order == 0 else "big"
+    o = 0
+    for y in range(height):
+        base = offset + y * bpl
+        for x in range(width):
+            p = int.from_bytes(data[base + x * step:base + (x + 1) * step], order)
+            out[o] = (p & masks[0]) >> shifts[0]
+            out[o + 1] = (p & masks[1]) >> shifts[1]
+            out[o + 2] = (p & masks[2]) >> shifts[2]
+            o += 3
+    return Screenshot(width, height, bytes(out))
+
+
+class Display:
+    """A private Xvfb server; use as a context manager."""
+
+    def __init__(self, width=1024, height=768):
+        self.width, self.height = width, height
+        self.proc = None
+        self.env = None
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as r:
+            while not number.endswith(b"\n"):
+                b = r.read(1)
+                if not b:
+                    raise RuntimeError("Xvfb did not start")
+                number += b
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+    def run(self, *args, check=True):
+        r = subprocess.run(list(args), env=self.env, capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise RuntimeError("%s failed: %s" % (args, r.stderr))
+        return r.stdout
+
+    # windows
+    def find_window(self, name, timeout=20.0):
+        """Waits for a visible window whose title matches name (a regex); returns its id."""
+        def find():
+            out = self.run("xdotool", "search", "--onlyvisible", "--name", name, check=False)
+            ids = out.split()
+            return ids[0] if ids else None
+        return wait_until(find, timeout, what="window " + name)
+
+    def window_name(self, wid):
+        return self.run("xdotool", "getwindowname", wid).rstrip("\n")
+
+    def window_geometry(self, wid):
+        """(x, y, width, height) of the window's client area on the screen."""
+        out = self.run("xwininfo", "-id", wid)
+        vals = {}
+        for line in out.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    vals[key] = int(line.split(":")[1])
+        return (vals["Absolute upper-left X"], vals["Absolute upper-left Y"],
+                vals["Width"], vals["Height"])
+
+    def focus(self, wid):
+        """Gives the window the keyboard focus (no window manager runs here)."""
+        x, y, w, h = self.window_geometry(wid)
+        self.run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+        self.run("xdotool", "windowfocus", "--sync", wid, check=False)
+
+    # input (XTEST: goes to the focused window, as a real keyboard would)
+    def key(self, *keys, delay_ms=30):
+        self.run("xdotool", "key", "--delay", str(delay_ms), *keys)
+
+    def key_down(self, key):
+        self.run("xdotool", "keydown", key)
+
+    def key_up(self, key):
+        self.run("xdotool", "keyup", key)
+
+    def type(self, text, delay_ms=30):
+        self.run("xdotool", "type", "--delay", str(delay_ms), text)
+
+    def move(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y))
+
+    def click(self, x, y, button=1):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
+
+    def screenshot(self, save_as=None):
+        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, check=True,
+                              capture_output=True).stdout
+        shot = parse_xwd(data)
+        if save_as:
+            shot.save_png(save_as)
+        return shot
+
+    def wait_pixel(self, x, y, rgb, timeout=10.0):
+        """Waits until screen pixel (x, y) has colour rgb; returns the screenshot."""
+        def check():
+            s = self.screenshot()
+            return s if s.pixel(x, y) == tuple(rgb) else None
+        return wait_until(check, timeout, interval=0.1, what="pixel %d,%d = %s" % (x, y, rgb))
+
+    def start(self, program, *args, cwd=None, env=None):
+        return Program(program, args, cwd=cwd, env=dict(self.env, **(env or {})))
+
+
+# ---------------------------------------------------------------------------
+# Processes
+
+
+class Program:
+    """A staged program run from its stage folder (or cwd); output goes to files."""
+
+    def __init__(self, program, args=(), cwd=None, env=None, binary=None):
+        self.cwd = cwd or stage_dir(program)
+        self.out_path = tempfile.mktemp(prefix=program + ".", suffix=".out")
+        self.err_path = tempfile.mktemp(prefix=program + ".", suffix=".err")
+        self._out = open(self.out_path, "wb")
+        self._err = open(self.err_path, "wb")
+        exe = binary or os.path.join(self.cwd, program)
+        self.proc = subprocess.Popen([exe, *args], cwd=self.cwd, env=env or dict(os.environ),
+                                     stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err)
+
+    def stdout(self):
+        with open(self.out_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stderr(self):
+        with open(self.err_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_output(self, text, timeout=10.0):
+        return wait_until(lambda: text in self.stdout(), timeout, what="output " + repr(text))
+
+    def wait(self, timeout=10.0):
+        """Waits for the exit; returns the exit code."""
+        try:
+            return self.proc.wait(timeout)
+        finally:
+            self._out.close()
+            self._err.close()
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(10)
+
+
+# ---------------------------------------------------------------------------
+# Console programs
+
+
+class Tmux:
+    """A console program as the only pane of a private tmux server."""
+
+    def __init__(self, command, cwd=None, width=80, height=25, env=None):
+        self.socket = "e2e-%d-%d" % (os.getpid(), id(self))
+        self.command, self.cwd, self.width, self.height = command, cwd, width, height
+        self.env = env or {}
+        self.status_path = tempfile.mktemp(prefix="tmux.", suffix=".status")
+
+    def __enter__(self):
+        # The pane runs the command and records its exit status, then stays open.
+        inner = " ".join(_sh_quote(a) for a in self.command)
+        envs = " ".join("%s=%s" % (k, _sh_quote(v)) for k, v in self.env.items())
+        script = "%s %s; echo $? > %s; sleep 3600" % (
+            ("env " + envs) if envs else "", inner, _sh_quote(self.status_path))
+        subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "new-session", "-d",
+                        "-x", str(self.width), "-y", str(self.height),
+                        "-c", self.cwd or os.getcwd(), "sh", "-c", script], check=True)
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+    def send(self, *keys, literal=False):
+        args = ["tmux", "-L", self.socket, "send-keys", "-t", "0"]
+        if literal:
+            args.append("-l")
+        subprocess.run(args + list(keys), check=True)
+
+    def capture(self, escapes=False):
+        args = ["tmux", "-L", self.socket, "capture-pane", "-p", "-t", "0"]
+        if escapes:
+            args.append("-e")
+        return subprocess.run(args, check=True, capture_output=True).stdout.decode(
+            "utf-8", "replace")
+
+    def lines(self):
+        return self.capture().split("\n")
+
+    def wait_text(self, text, timeout=10.0):
+        return wait_until(lambda: text in self.capture(), timeout, what="screen text " + repr(text))
+
+    def exit_status(self, timeout=10.0):
+        def read():
+            try:
+                with open(self.status_path) as f:
+                    s = f.read().strip()
+                    return s if s else None
+            except FileNotFoundError:
+                return None
+        return int(wait_until(read, timeout, what="program exit"))
+
+
+def _sh_quote(s):
+    return "'" + str(s).replace("'", "'\\''") + "'"
+
+
+# ---------------------------------------------------------------------------
+# HTTP
+
+
+class HttpServer:
+    """A loopback HTTP server. routes maps a path to a function(handler) that
+    writes the whole answer, or to (status, headers, body)."""
+
+    def __init__(self, routes):
+        self.routes = routes
+        self.requests = []
+
+    def __enter__(self):
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *a):
+                pass
+
+            def _answer(self):
+                server.requests.append((self.command, self.path))
+                route = server.routes.get(self.path.split("?")[0])
+                if route is None:
+                    route = (404, {}, b"not found")
+                if callable(route):
+                    route(self)
+                    return
+                status, headers, body = route
+                self.send_response(status)
+                for k, v in headers.items():
+                    self.send_header(k, v)
+                if "Content-Length" not in headers:
+                    self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                if self.command != "HEAD":
+                    self.wfile.write(body)
+
+            do_GET = _answer
+            do_HEAD = _answer
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.port = self.httpd.server_address[1]
+        self.url = "http://127.0.0.1:%d" % self.port
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.httpd.shutdown()
+        self.httpd.server_close()
