@@ -1,0 +1,161 @@
+#include "score_board.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace drizzlebox {
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A decimal number with an optional sign after leading blanks, as the C runtime
+// reads one (saturating); false when there is none.
+bool readNumber(std::string_view s, size_t& pos, long long& value) {
+    size_t p = pos;
+    while (p < s.size() && isSpace(s[p]))
+        ++p;
+    bool negative = false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-'))
+        negative = s[p++] == '-';
+    size_t digits = p;
+    long long v = 0;
+    while (p < s.size() && s[p] >= '0' && s[p] <= '9') {
+        int d = s[p++] - '0';
+        v = v > (LLONG_MAX - d) / 10 ? LLONG_MAX : v * 10 + d;
+    }
+    if (p == digits)
+        return false;
+    value = negative ? -v : v;
+    pos = p;
+    return true;
+}
+
+// Names come from players and from a file anyone may edit: never send their
+// control characters to the terminal as they are.
+std::string printable(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            c = '?';
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<ScoreEntry> ScoreBoard::parse(std::string_view text) {
+    std::vector<ScoreEntry> out;
+    size_t pos = 0;
+    long long count = 0;
+    if (!readNumber(text, pos, count))
+        return out;
+    // A count the file cannot hold (too large, or negative) reads to the end.
+    if (pos < text.size())
+        ++pos;
+    for (long long n = 0; count < 0 || n < count; ++n) {
+        long long score = 0;
+        if (!readNumber(text, pos, score) || score < INT32_MIN || score > INT32_MAX)
+            break;
+        if (pos < text.size() && text[pos] != '\n')
+            ++pos;
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        out.push_back({int32_t(score), std::string(text.substr(pos, end - pos))});
+        pos = end < text.size() ? end + 1 : end;
+    }
+    return out;
+}
+
+void ScoreBoard::load() {
+    entries.clear();
+    FILE* f = std::fopen(path_.c_str(), "rb");
+    if (!f)
+        return;
+    std::string data;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
+    std::fclose(f);
+    entries = parse(data);
+}
+
+std::string ScoreBoard::serialize() const {
+    std::string s = std::to_string(entries.size()) + " ";
+    for (const ScoreEntry& e : entries) {
+        s += std::to_string(e.score);
+        s += ' ';
+        s += e.name;
+        s += '\n';
+    }
+    return s;
+}
+
+// Written beside the target and renamed over it, so the old table survives a crash.
+bool ScoreBoard::save() const {
+    std::string tmp = path_ + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::string data = serialize();
+    const char* p = data.data();
+    size_t left = data.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
+        p += w;
+        left -= size_t(w);
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && std::rename(tmp.c_str(), path_.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
+}
+
+void ScoreBoard::insert(console::Console& con, int32_t score, const std::string& name) {
+    size_t at = 0;
+    while (at < entries.size() && entries[at].score >= score)
+        ++at;
+    entries.insert(entries.begin() + long(at), ScoreEntry{score, name});
+    while (entries.size() > kMaxEntries)
+        entries.pop_back();
+    save(); // a table that cannot be written is still right on screen
+    show(con, score, name);
+}
+
+void ScoreBoard::show(console::Console& con, int32_t score, const std::string& name) const {
+    con.clear();
+    con.setColor(14);
+    std::string s;
+    if (score != -1)
+        s += "\n\tYour Score:\n\n\t" + std::to_string(score) + " " + printable(name) + "\n";
+    s += "\n\tHighscores:\n\n";
+    for (const ScoreEntry& e : entries)
+        s += "\t" + std::to_string(e.score) + " " + printable(e.name) + "\n\n";
+    s += "\tPress any key\n";
+    con.write(s);
+    con.flush();
+}
+
+} // namespace drizzlebox

@@ -1,0 +1,415 @@
+#include "console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace console {
+
+uint64_t nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
+
+void sleepMs(int ms) {
+    if (ms <= 0)
+        return;
+    timespec ts{ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ANSI encoding
+
+// Win32 orders the colour bits blue, green, red; ANSI orders them red, green, blue.
+static int ansiIndex(int bits) {
+    return ((bits & 4) ? 1 : 0) | (bits & 2) | ((bits & 1) ? 4 : 0);
+}
+
+int ansiForeground(Attr attr) {
+    return ((attr & 8) ? 90 : 30) + ansiIndex(attr & 7);
+}
+
+int ansiBackground(Attr attr) {
+    int bg = (attr >> 4) & 15;
+    if (bg == 0)
+        return 49; // the console's black: leave the terminal's own background
+    return ((bg & 8) ? 100 : 40) + ansiIndex(bg & 7);
+}
+
+void AnsiEncoder::moveTo(int column, int row) {
+    if (column < 0 || row < 0)
+        return;
+    if (cursorKnown_ && x_ == column && y_ == row)
+        return;
+    out_ += "\x1b[";
+    out_ += std::to_string(row + 1);
+    out_ += ';';
+    out_ += std::to_string(column + 1);
+    out_ += 'H';
+    cursorKnown_ = true;
+    x_ = column;
+    y_ = row;
+}
+
+void AnsiEncoder::color(Attr attr) {
+    int fg = ansiForeground(attr), bg = ansiBackground(attr);
+    bool sendFg = !fgKnown_ || fg != fg_, sendBg = !bgKnown_ || bg != bg_;
+    if (!sendFg && !sendBg)
+        return;
+    out_ += "\x1b[";
+    if (sendFg)
+        out_ += std::to_string(fg);
+    if (sendFg && sendBg)
+        out_ += ';';
+    if (sendBg)
+        out_ += std::to_string(bg);
+    out_ += 'm';
+    fgKnown_ = bgKnown_ = true;
+    fg_ = fg;
+    bg_ = bg;
+}
+
+void AnsiEncoder::text(std::string_view bytes) {
+    out_.append(bytes);
+    for (char ch : bytes) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (!cursorKnown_)
+            continue;
+        if (c >= 0x20 && c < 0x7f) {
+            // At the right edge terminals differ on where the cursor goes next.
+            if (++x_ >= width_)
+                cursorKnown_ = false;
+        } else if (c == '\n') {
+            x_ = 0;
+            ++y_;
+        } else if (c == '\r') {
+            x_ = 0;
+        } else if (c == '\t') {
+            x_ = (x_ / 8 + 1) * 8;
+            if (x_ >= width_)
+                cursorKnown_ = false;
+        } else if (c != '\a') {
+            cursorKnown_ = false;
+        }
+    }
+}
+
+void AnsiEncoder::clearScreen() {
+    out_ += "\x1b[H\x1b[2J";
+    cursorKnown_ = true;
+    x_ = y_ = 0;
+}
+
+void AnsiEncoder::forget() {
+    cursorKnown_ = false;
+    fgKnown_ = bgKnown_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Terminal modes, restored on every way out
+
+namespace {
+
+const char kEnterScreen[] = "\x1b[?1049h\x1b[H\x1b[2J";
+const char kLeaveScreen[] = "\x1b[0m\x1b[?1049l";
+
+struct SavedTerminal {
+    volatile sig_atomic_t active = 0;
+    volatile sig_atomic_t raw = 0;
+    int in = 0, out = 1;
+    bool inTty = false, outTty = false;
+    termios saved{};
+    termios rawMode{};
+};
+SavedTerminal g_term;
+
+void writeAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // a closed or broken output: drop the bytes
+        }
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+// Only async-signal-safe calls: this also runs from signal handlers.
+void leaveTerminal() {
+    if (!g_term.active)
+        return;
+    if (g_term.inTty)
+        tcsetattr(g_term.in, TCSAFLUSH, &g_term.saved);
+    if (g_term.outTty)
+        writeAll(g_term.out, kLeaveScreen, sizeof kLeaveScreen - 1);
+    g_term.raw = 0;
+}
+
+void enterTerminal() {
+    if (g_term.inTty)
+        tcsetattr(g_term.in, TCSAFLUSH, &g_term.rawMode);
+    if (g_term.outTty)
+        writeAll(g_term.out, kEnterScreen, sizeof kEnterScreen - 1);
+    g_term.raw = 1;
+}
+
+const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void onFatalSignal(int sig) {
+    int e = errno;
+    leaveTerminal();
+    g_term.active = 0;
+    signal(sig, SIG_DFL);
+    raise(sig);
+    errno = e;
+}
+
+void onStop(int) {
+    int e = errno;
+    leaveTerminal();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    errno = e;
+}
+
+void onContinue(int);
+
+void installHandlers() {
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = onFatalSignal;
+    for (int s : kFatalSignals)
+        sigaction(s, &sa, nullptr);
+    sa.sa_handler = onStop;
+    sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = onContinue;
+    sigaction(SIGCONT, &sa, nullptr);
+}
+
+void onContinue(int) {
+    int e = errno;
+    if (g_term.active && !g_term.raw) {
+        enterTerminal();
+        struct sigaction sa{};
+        sigemptyset(&sa.sa_mask);
+        sa.sa_handler = onStop;
+        sigaction(SIGTSTP, &sa, nullptr);
+    }
+    errno = e;
+}
+
+void restoreHandlers() {
+    for (int s : kFatalSignals)
+        signal(s, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
+}
+
+bool g_atexit = false;
+
+void atExit() {
+    leaveTerminal();
+    g_term.active = 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Terminal
+
+Terminal::Terminal(int inFd, int outFd) : in_(inFd), out_(outFd) {
+    bool inTty = isatty(in_) != 0 && tcgetattr(in_, &g_term.saved) == 0;
+    bool outTty = isatty(out_) != 0;
+    winsize ws{};
+    if (outTty && ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+        enc_.setWidth(ws.ws_col);
+    if (!inTty && !outTty)
+        return;
+    tty_ = inTty;
+    g_term.in = in_;
+    g_term.out = out_;
+    g_term.inTty = inTty;
+    g_term.outTty = outTty;
+    if (inTty) {
+        g_term.rawMode = g_term.saved;
+        // Keys arrive one at a time without echo; Ctrl-C and friends still signal.
+        g_term.rawMode.c_lflag &= ~tcflag_t(ICANON | ECHO);
+        g_term.rawMode.c_cc[VMIN] = 1;
+        g_term.rawMode.c_cc[VTIME] = 0;
+    }
+    if (!g_atexit) {
+        std::atexit(atExit);
+        g_atexit = true;
+    }
+    g_term.active = 1;
+    installHandlers();
+    enterTerminal();
+    enc_.clearScreen();
+    enc_.out().clear(); // the entry sequence already cleared and homed
+}
+
+Terminal::~Terminal() {
+    flush();
+    if (g_term.active && g_term.out == out_) {
+        leaveTerminal();
+        g_term.active = 0;
+        restoreHandlers();
+    }
+}
+
+void Terminal::gotoXY(int column, int row) {
+    enc_.moveTo(column, row);
+}
+
+void Terminal::setColor(Attr attr) {
+    enc_.color(attr);
+}
+
+void Terminal::write(std::string_view bytes) {
+    enc_.text(bytes);
+}
+
+void Terminal::flush() {
+    std::string& o = enc_.out();
+    if (o.empty())
+        return;
+    writeAll(out_, o.data(), o.size());
+    written_ += o.size();
+    o.clear();
+}
+
+void Terminal::clear() {
+    enc_.clearScreen();
+}
+
+int Terminal::readByte(bool wait) {
+    if (ended_)
+        return -1;
+    pollfd p{in_, POLLIN, 0};
+    int r = poll(&p, 1, wait ? -1 : 0);
+    if (r < 0 && errno == EINTR)
+        return -2;
+    if (r <= 0)
+        return -2;
+    unsigned char c = 0;
+    ssize_t n = ::read(in_, &c, 1);
+    if (n == 1)
+        return c;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+        ended_ = true;
+    return ended_ ? -1 : -2;
+}
+
+bool Terminal::kbhit() {
+    if (pending_ < 0) {
+        int c = readByte(false);
+        if (c >= 0)
+            pending_ = c;
+    }
+    return pending_ >= 0;
+}
+
+int Terminal::getch() {
+    flush();
+    if (pending_ >= 0) {
+        int c = pending_;
+        pending_ = -1;
+        return c;
+    }
+    for (;;) {
+        int c = readByte(true);
+        if (c != -2)
+            return c;
+    }
+}
+
+bool Terminal::fillLine() {
+    if (pending_ >= 0) {
+        line_ += char(pending_);
+        pending_ = -1;
+        return true;
+    }
+    if (ended_)
+        return false;
+    char buf[256];
+    for (;;) {
+        ssize_t n = ::read(in_, buf, sizeof buf);
+        if (n > 0) {
+            line_.append(buf, size_t(n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        ended_ = true;
+        return false;
+    }
+}
+
+static bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string Terminal::readWord() {
+    flush();
+    if (tty_) {
+        termios cooked = g_term.rawMode;
+        cooked.c_lflag |= ICANON | ECHO;
+        tcsetattr(in_, TCSANOW, &cooked);
+    }
+    std::string word;
+    size_t i = 0;
+    for (;;) {
+        while (i < line_.size() && isBlank(line_[i]))
+            ++i;
+        if (i < line_.size())
+            break;
+        line_.clear();
+        i = 0;
+        if (!fillLine())
+            break;
+    }
+    for (;;) {
+        size_t start = i;
+        while (i < line_.size() && !isBlank(line_[i]))
+            ++i;
+        word.append(line_, start, i - start);
+        if (i < line_.size() || line_.empty())
+            break;
+        line_.clear();
+        i = 0;
+        if (!fillLine())
+            break;
+    }
+    line_.erase(0, i);
+    if (tty_)
+        tcsetattr(in_, TCSANOW, &g_term.rawMode);
+    enc_.forget(); // the echo moved the cursor
+    return word;
+}
+
+void Terminal::discardInput() {
+    if (tty_)
+        tcflush(in_, TCIFLUSH);
+    pending_ = -1;
+    line_.clear();
+}
+
+void Terminal::beep(int frequency, int durationMs) {
+    (void)frequency; // a terminal bell has one pitch
+    if (beepSound_)
+        enc_.text("\a");
+    flush();
+    sleepMs(durationMs);
+}
+
+} // namespace console
