@@ -1,0 +1,35 @@
+// Stream over a file on disk.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "dstream.h"
+
+struct TStreamFile : TStream {
+    std::FILE* F = nullptr;
+    // Writing goes to a temporary file beside the target, renamed into place by
+    // Done, so an interrupted write never leaves a half-written file.
+    std::string FTempName;
+
+    // FM_READ opens an existing file, FM_WRITE creates or truncates one. Failure is
+    // fatal: "File <name> has not opened with mode <mode>: <errno>".
+    void Init(const std::string& name, TFileMode mode);
+    static TStreamFile* Create(const std::string& name, TFileMode mode);
+    void Done() override;
+
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* buffer, int32_t count) override;
+    // SO_END counts the offset backwards from the end.
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetPosition() override;
+    bool Eof() override;
+    int64_t GetSize() override;
+};
+
+using PStreamFile = TStreamFile*;
+
+// Opens a file for reading as a handle that owns its stream (the name is cut to
+// 255 characters); a missing file is fatal with the open-failure message.
+TData assign(const std::string& name);
+TData Asset(const std::string& name);
