@@ -1,0 +1,25 @@
+#include "log_capture.h"
+
+#include <mutex>
+
+namespace {
+std::mutex g_mutex;
+std::vector<testlog::Line> g_lines;
+}  // namespace
+
+extern "C" void rqLogAdd(const char* text, uint8_t level) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_lines.emplace_back(text ? text : "", level);
+}
+
+namespace testlog {
+std::vector<Line> Take() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return std::exchange(g_lines, {});
+}
+bool Contains(const std::vector<Line>& lines, const std::string& text, uint8_t level) {
+    for (const Line& l : lines)
+        if (l.first == text && l.second == level) return true;
+    return false;
+}
+}  // namespace testlog
