@@ -12,17 +12,18 @@
 #include <cstring>
 #include <vector>
 
-extern "C" void rqLogAdd(const char* text, uint8_t level);
+#include "rqEngine.h"
+#include "rqFiles.h"
 
 namespace {
 
 void Log(const std::string& text, uint8_t level) { rqLogAdd(text.c_str(), level); }
 
-// Value field of a typed-argument record; the type code after it is not read.
-struct TypedArgView {
-    const char* value;
-    uint8_t type;
-};
+// The engine's shutdown releases the archive (rqPackReset(false)).
+[[maybe_unused]] const bool kHooked = [] {
+    rq::Hooks().packReset = &PackShutdown;
+    return true;
+}();
 
 std::string OsPath(std::string path) {
     for (char& c : path)
@@ -298,9 +299,7 @@ void PackShutdown() {
     s.password.clear();
 }
 
-extern "C" {
-
-uint8_t* rqPackLoadInMem(const char* archive, const char* fileName, uint32_t* size,
+RQ_API uint8_t* rqPackLoadInMem(const char* archive, const char* fileName, uint32_t* size,
                          rqPackEntry* entry) {
     try {
         PackState& s = State();
@@ -316,7 +315,7 @@ uint8_t* rqPackLoadInMem(const char* archive, const char* fileName, uint32_t* si
     }
 }
 
-void rqPackSetPassword(const char* password) {
+RQ_API void rqPackSetPassword(const char* password) {
     try {
         std::string p = password ? password : "";
         // The format stores one length byte: longer passwords are cut, not wrapped.
@@ -327,16 +326,16 @@ void rqPackSetPassword(const char* password) {
     }
 }
 
-void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int32_t high,
+RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int32_t high,
                         const char* destDir) {
     try {
         if (!PackOpen(archive)) return;
         const Archive& a = State().archive;
         std::string dest = destDir ? destDir : "";
-        const auto* args = reinterpret_cast<const TypedArgView*>(names);
-        if (args && high >= 0) {
+        if (names && high >= 0) {
             for (int32_t i = 0; i <= high; ++i) {
-                std::string wanted = args[i].value ? args[i].value : "";
+                const char* text = reinterpret_cast<const char*>(names[i].value);
+                std::string wanted = text ? text : "";
                 for (size_t e = 0; e < a.names.size(); ++e) {
                     if (EqualsIgnoreCase(a.names[e], wanted)) {
                         ExtractOne(a, e, wanted, dest);
@@ -352,7 +351,7 @@ void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int32_t hi
     }
 }
 
-const char* rqPackGetFileList(const char* archive, int32_t separator) {
+RQ_API const char* rqPackGetFileList(const char* archive, int32_t separator) {
     PackState& s = State();
     try {
         s.fileList.clear();
@@ -368,7 +367,7 @@ const char* rqPackGetFileList(const char* archive, int32_t separator) {
     return s.fileList.c_str();
 }
 
-uint8_t rqPackFileExists(const char* archive, const char* name, rqPackEntry** entry) {
+RQ_API rqBool rqPackFileExists(const char* archive, const char* name, rqPackEntry** entry) {
     try {
         if (entry) *entry = nullptr;
         if (!PackOpen(archive)) return 0;
@@ -382,12 +381,10 @@ uint8_t rqPackFileExists(const char* archive, const char* name, rqPackEntry** en
     }
 }
 
-void rqPackReset(uint8_t dataOnly) {
+RQ_API void rqPackReset(rqBool dataOnly) {
     try {
         if (dataOnly) State().lastData.reset();
         else PackShutdown();
     } catch (...) {
     }
 }
-
-}  // extern "C"

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "rqTypes.h"
+
 #pragma pack(push, 1)
 struct rqPackEntry {
     uint32_t offset;    // data offset from the start of the file
@@ -24,18 +26,14 @@ struct rqPackEntry {
 #pragma pack(pop)
 static_assert(sizeof(rqPackEntry) == 12);
 
-struct rqTypedArg;
-
-extern "C" {
-uint8_t* rqPackLoadInMem(const char* archive, const char* fileName, uint32_t* size,
-                         rqPackEntry* entry);
-void rqPackSetPassword(const char* password);
-void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int32_t high,
-                        const char* destDir);
-const char* rqPackGetFileList(const char* archive, int32_t separator);
-uint8_t rqPackFileExists(const char* archive, const char* name, rqPackEntry** entry);
-void rqPackReset(uint8_t dataOnly);
-}
+RQ_API uint8_t* rqPackLoadInMem(const char* archive, const char* fileName, uint32_t* size,
+                                rqPackEntry* entry);
+RQ_API void rqPackSetPassword(const char* password);
+RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int32_t high,
+                               const char* destDir);
+RQ_API const char* rqPackGetFileList(const char* archive, int32_t separator);
+RQ_API rqBool rqPackFileExists(const char* archive, const char* name, rqPackEntry** entry);
+RQ_API void rqPackReset(rqBool dataOnly);
 
 // Shared by every writer and reader of the format: names and passwords are
 // xor-ed with it byte by byte.
@@ -83,5 +81,6 @@ std::unique_ptr<PackStream> PackEntryStream(const char* archive, const char* nam
 size_t PackDecode(uint8_t method, const uint8_t* packed, size_t packedSize, uint8_t* target,
                   size_t unpackedSize);
 
-// Engine shutdown: releases the loaded data, the open archive and the password.
+// Engine shutdown (rqPackReset(false)): releases the loaded data, the open
+// archive and the password.
 void PackShutdown();

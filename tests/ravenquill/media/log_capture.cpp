@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "rqEngine.h"
+
 namespace {
 std::mutex g_mutex;
 std::vector<testlog::Line> g_lines;
@@ -23,3 +25,15 @@ bool Contains(const std::vector<Line>& lines, const std::string& text, uint8_t l
     return false;
 }
 }  // namespace testlog
+
+// The core's seams, for tests that link a family's sources without the core.
+namespace rq {
+EngineState& Engine() {
+    static EngineState state;
+    return state;
+}
+EngineHooks& Hooks() {
+    static EngineHooks hooks;
+    return hooks;
+}
+}  // namespace rq

@@ -5,15 +5,12 @@
 #include "log_capture.h"
 #include "mpxwriter.h"
 #include "rqPack.h"
+#include "rqEngine.h"
 #include "temp_dir.h"
 
 namespace {
 
-// Layout of the typed-argument records the host passes to rqPackExtractFiles.
-struct NameArg {
-    const char* value;
-    uint8_t type;
-};
+rqTypedArg Text(const char* s) { return {reinterpret_cast<intptr_t>(s), rqArgText}; }
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -294,10 +291,10 @@ TEST_F(PackTest, LookupFoldsTheRequestOnly) {
     EXPECT_EQ(LoadEntry(mixed, "Hero.png"), "<null>");
 
     // Extraction matches ignoring case and names the file as requested.
-    NameArg names[] = {{"HERO.png", 6}};
+    rqTypedArg names[] = {Text("HERO.png")};
     std::string out = (dir.path / "out").string() + "/";
     std::filesystem::create_directory(out);
-    rqPackExtractFiles(mixed.c_str(), reinterpret_cast<const rqTypedArg*>(names), 0, out.c_str());
+    rqPackExtractFiles(mixed.c_str(), names, 0, out.c_str());
     EXPECT_EQ(ReadAll(out + "HERO.png"), Bytes("mixed"));
     EXPECT_FALSE(std::filesystem::exists(out + "Hero.png"));
     EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
@@ -328,8 +325,8 @@ TEST_F(PackTest, ExtractionStaysInsideTheTargetFolder) {
     EXPECT_TRUE(testlog::Contains(lines, "Archive > Extract File(s) Successful: \"" + path + "\"", 1));
 
     // The same holds for names the caller asks for.
-    NameArg names[] = {{"../ESCAPE.TXT", 6}, {"GOOD.TXT", 6}};
-    rqPackExtractFiles(path.c_str(), reinterpret_cast<const rqTypedArg*>(names), 1, out.c_str());
+    rqTypedArg names[] = {Text("../ESCAPE.TXT"), Text("GOOD.TXT")};
+    rqPackExtractFiles(path.c_str(), names, 1, out.c_str());
     EXPECT_FALSE(std::filesystem::exists(dir.path / "ESCAPE.TXT"));
     EXPECT_EQ(ReadAll(out + "GOOD.TXT"), Bytes("good"));
 
@@ -384,4 +381,20 @@ TEST_F(PackTest, EntryStreamReads) {
     EXPECT_EQ(none->Size(), 0u);
 }
 
+}  // namespace
+
+namespace {
+TEST(PackHook, ShutdownReleasesTheArchiveAndPassword) {
+    ASSERT_NE(rq::Hooks().packReset, nullptr);
+    TempDir dir;
+    std::string path = dir / "h.mpx";
+    ASSERT_TRUE(mpx::Write(path, {{"a", {'x'}}}, 0, "pw"));
+    rqPackSetPassword("pw");
+    ASSERT_EQ(rqPackFileExists(path.c_str(), "a", nullptr), 1);
+    rq::Hooks().packReset();
+    rqPackEntry e{0, 0, 0};
+    EXPECT_EQ(PackEntryStream("", nullptr, &e), nullptr);
+    EXPECT_EQ(rqPackFileExists(path.c_str(), "a", nullptr), 0);  // password forgotten
+    testlog::Take();
+}
 }  // namespace
