@@ -38,6 +38,11 @@ int64_t CounterMs() {
 
 uint32_t MsTimer() { return static_cast<uint32_t>(CounterMs()); }
 
+std::string InitializationTimeText(uint32_t elapsedMs) {
+    return "Time For Initialization: " + std::to_string(elapsedMs >> 10) + " sec - " +
+           std::to_string((elapsedMs % 1000) / 10) + " ms";
+}
+
 const char* OnOff(bool on) { return on ? "On" : "Off"; }
 
 int32_t StrToInt(std::string_view t) {

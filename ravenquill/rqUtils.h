@@ -22,6 +22,11 @@ int64_t CounterMs();
 // unsigned differences; it wraps.
 uint32_t MsTimer();
 
+// "Time For Initialization: " + elapsed / 1024 + " sec - " + hundredths + " ms":
+// the seconds figure shifts by 10 bits, the second counts hundredths of the
+// remainder modulo 1000, as the log has always shown them.
+std::string InitializationTimeText(uint32_t elapsedMs);
+
 // "On" / "Off".
 const char* OnOff(bool on);
 // The decimal value of a text (leading spaces, a sign, digits, or $ / 0x and

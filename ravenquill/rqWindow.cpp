@@ -1,0 +1,373 @@
+#include "rqWindow.h"
+
+#include <GL/gl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "rqEngine.h"
+#include "rqFiles.h"
+#include "rqInput.h"
+#include "rqUtils.h"
+#include "win.h"
+
+#ifndef GL_BGR
+#define GL_BGR 0x80E0
+#endif
+
+namespace rq {
+namespace {
+
+std::unique_ptr<win::Window> g_window;
+bool g_displaySwitched = false;
+
+bool WindowProc(const win::Message& m) { return HandleMessage(m); }
+
+}  // namespace
+
+win::Window* EngineWindow() { return g_window.get(); }
+
+uint8_t DesktopColorDepth() {
+    int bits = win::GetDesktopMode().bits;
+    return static_cast<uint8_t>(bits > 0 && bits < 256 ? bits : 32);
+}
+
+bool CreateEngineWindow() {
+    EngineState& e = Engine();
+    DisplaySettings& d = e.display;
+    if (d.antialiasing > 0) {
+        // The largest sample count at or below the one asked for; 0 when the
+        // probe finds none or cannot run, so the start goes on without it.
+        int got = win::ProbeSamples(d.antialiasing);
+        d.antialiasing = static_cast<uint8_t>(got > 0 ? got : 0);
+    }
+    e.className = e.caption.empty() ? std::string("Ravenquill") : e.caption;
+    Log(LogStep, "Application: " + e.className);
+
+    win::WindowDesc desc;
+    desc.title = e.className;
+    desc.width = d.width;
+    desc.height = d.height;
+    desc.visible = false;
+    desc.doubleClicks = true;
+    desc.samples = d.antialiasing;
+    if (d.fullscreen) {
+        desc.x = desc.y = 0;
+        desc.borderless = true;
+    } else {
+        win::DisplayMode screen = win::GetDesktopMode();
+        // A window larger than the screen starts at its top-left corner.
+        desc.x = std::max(0, screen.width / 2 - d.width / 2);
+        desc.y = std::max(0, screen.height / 2 - d.height / 2);
+    }
+    std::string error;
+    g_window = win::Window::Create(desc, &error);
+    if (!g_window) {
+        Log(LogError, "Create Window: Fail");
+        return false;
+    }
+    g_window->SetProc(&WindowProc);
+    Log(LogStep, "Create Window: Done");
+    return true;
+}
+
+bool CreateContext() {
+    EngineState& e = Engine();
+    if (!g_window) return false;
+    g_window->MakeCurrent();
+    e.vsyncSupported = win::HasSwapControl();
+    if (e.vsyncSupported) {
+        int want = e.display.vsync ? 1 : 0;
+        if (g_window->GetSwapInterval() != want) g_window->SetSwapInterval(want);
+    }
+    e.compressedTexImage2D = win::GetGLProc("glCompressedTexImage2D");
+    glClearColor(0, 0, 0, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLint vp[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    e.viewport = Viewport{vp[0], vp[1], vp[2], vp[3]};
+    glViewport(0, 0, vp[2], vp[3]);
+    return true;
+}
+
+void FrameRoutine() {
+    EngineState& e = Engine();
+    if (e.callbacks.frame) e.callbacks.frame();
+    if (g_window) {
+        glFlush();
+        glFinish();
+        g_window->SwapBuffers();
+    }
+    ++e.frameCounter;
+    uint32_t now = MsTimer();
+    if (now - e.lastFpsUpdate >= 1000u) {
+        e.fps = static_cast<uint16_t>(e.frameCounter);
+        e.lastFpsUpdate = MsTimer();
+        e.frameCounter = 0;
+    }
+}
+
+void ReleaseContext() {
+    // The platform window owns its context; it goes with the window. Drop the
+    // current binding so nothing draws into it in between.
+}
+
+void DestroyEngineWindow() {
+    EngineState& e = Engine();
+    if (g_window) {
+        if (e.display.fullscreen) g_window->LeaveFullscreen();
+        g_window.reset();
+    }
+    g_displaySwitched = false;
+    e.className.clear();
+}
+
+void ShowEngineWindow() {
+    if (!g_window) return;
+    g_window->Show();
+    g_window->Focus();
+    g_window->SwapBuffers();
+}
+
+void PumpMessages() {
+    win::Message m;
+    while (win::PeekMessage(m)) {
+        if (!m.window && m.msg == win::WM_QUIT) Engine().running = false;
+        win::DispatchMessage(m);
+    }
+}
+
+void SwitchDisplayMode(uint8_t frequency) {
+    if (Hooks().setDisplayMode) {
+        Hooks().setDisplayMode(frequency);
+        return;
+    }
+    if (!g_window) return;
+    const DisplaySettings& d = Engine().display;
+    if (!g_window->EnterFullscreen(d.width, d.height, frequency))
+        g_window->EnterFullscreen(d.width, d.height, 0);
+    g_displaySwitched = true;
+}
+
+void SetWindowTitle(const std::string& title) {
+    if (g_window) g_window->SetTitle(title);
+}
+
+void CursorClientPos(int& x, int& y) {
+    x = y = 0;
+    if (!g_window) return;
+    int sx = 0, sy = 0, ox = 0, oy = 0;
+    win::GetCursorPos(sx, sy);
+    g_window->ClientOrigin(ox, oy);
+    x = sx - ox;
+    y = sy - oy;
+}
+
+void SetCursorClientPos(int x, int y) {
+    if (g_window) g_window->SetCursorPos(x, y);
+}
+
+std::string FormatTime24(const std::tm& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    return buf;
+}
+
+std::string FormatShortDate(const std::tm& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d/%d/%d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+    return buf;
+}
+
+std::string ScreenshotName(std::string_view className, const std::tm& t) {
+    std::string name(className.substr(0, 255));
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '_';
+    char stamp[80];
+    std::snprintf(stamp, sizeof stamp, " %d-%d-%d-%d-%d-%d.jpg", t.tm_mday, t.tm_mon + 1,
+                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    return name + stamp;
+}
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void OnJpegError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+// Kept free of objects with destructors: libjpeg reports errors by longjmp.
+bool EncodeJpeg(FILE* f, const uint8_t* rgb, int width, int height) {
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnJpegError;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<size_t>(cinfo.next_scanline) *
+                                                      static_cast<size_t>(width) * 3);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+bool WriteJpeg(const std::string& path, const uint8_t* rgb, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    std::string tmp = path + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return false;
+    fchmod(fd, 0644);
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        unlink(tmp.c_str());
+        return false;
+    }
+    bool ok = EncodeJpeg(f, rgb, width, height);
+    if (std::fflush(f) != 0) ok = false;
+    if (std::fclose(f) != 0) ok = false;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) unlink(tmp.c_str());
+    return ok;
+}
+
+void TakeScreenshot() {
+    EngineState& e = Engine();
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int w = e.viewport.width, h = e.viewport.height;
+    bool ok = false;
+    std::string name = ScreenshotName(e.className, local);
+    if (g_window && w > 0 && h > 0) {
+        // BGR rows, bottom row first, each padded to 4 bytes (GL's default
+        // pack alignment), as a device-independent bitmap holds them. The
+        // front buffer is what the player sees.
+        const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+        std::vector<uint8_t> dib(stride * static_cast<size_t>(h));
+        GLint readBuffer = GL_BACK;
+        glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+        glReadBuffer(GL_FRONT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, w, h, GL_BGR, GL_UNSIGNED_BYTE, dib.data());
+        glReadBuffer(static_cast<GLenum>(readBuffer));
+        std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = dib.data() + static_cast<size_t>(h - 1 - y) * stride;
+            uint8_t* dst = rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3;
+            for (int x = 0; x < w; ++x) {
+                dst[x * 3] = src[x * 3 + 2];
+                dst[x * 3 + 1] = src[x * 3 + 1];
+                dst[x * 3 + 2] = src[x * 3];
+            }
+        }
+        ok = WriteJpeg(name, rgb.data(), w, h);
+    }
+    if (ok)
+        Log(LogStep, "ScreenShot Saved [" + FormatTime24(local) + "]");
+    else
+        Log(LogError, "ScreenShot: Fail [" + name + "]");
+}
+
+namespace {
+
+void Activate(bool on) {
+    EngineState& e = Engine();
+    if (!e.running) return;
+    if (on) {
+        e.active = true;
+        if (e.display.fullscreen && g_window) {
+            g_window->Restore();
+            g_window->Show();
+            SwitchDisplayMode(e.display.frequency);
+        }
+        input::FullReset();
+    } else {
+        e.active = false;
+        if (e.display.fullscreen && g_window) {
+            g_window->Minimize();
+            g_window->LeaveFullscreen();
+        }
+    }
+}
+
+}  // namespace
+
+bool HandleMessage(const win::Message& m) {
+    EngineState& e = Engine();
+    switch (m.msg) {
+    case win::WM_CLOSE:
+    case win::WM_DESTROY:
+    case win::WM_QUIT:
+        e.running = false;
+        return true;
+    case win::WM_ACTIVATEAPP:
+        Activate(m.wParam != 0);
+        return true;
+    default:
+        break;
+    }
+    // An inactive application records no input and draws no frames here.
+    if (!e.active) return false;
+
+    auto hiword = [](uintptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF); };
+    switch (m.msg) {
+    case win::WM_PAINT:
+        if (e.started) FrameRoutine();
+        return true;
+    case win::WM_KEYDOWN:
+        input::KeyDown(static_cast<uint8_t>(m.wParam));
+        return true;
+    case win::WM_KEYUP:
+        input::KeyUp(static_cast<uint8_t>(m.wParam));
+        if (static_cast<uint8_t>(m.wParam) == win::VK_SNAPSHOT) TakeScreenshot();
+        return true;
+    case win::WM_CHAR:
+        input::Char(static_cast<uint8_t>(m.wParam));
+        return true;
+    case win::WM_LBUTTONDOWN: input::ButtonDown(1); return true;
+    case win::WM_LBUTTONUP: input::ButtonUp(1); return true;
+    case win::WM_LBUTTONDBLCLK: input::DoubleClick(1); return true;
+    case win::WM_RBUTTONDOWN: input::ButtonDown(2); return true;
+    case win::WM_RBUTTONUP: input::ButtonUp(2); return true;
+    case win::WM_RBUTTONDBLCLK: input::DoubleClick(2); return true;
+    case win::WM_MBUTTONDOWN: input::ButtonDown(3); return true;
+    case win::WM_MBUTTONUP: input::ButtonUp(3); return true;
+    case win::WM_MBUTTONDBLCLK: input::DoubleClick(3); return true;
+    case win::WM_XBUTTONDOWN: input::ButtonDown(3 + hiword(m.wParam)); return true;
+    case win::WM_XBUTTONUP: input::ButtonUp(3 + hiword(m.wParam)); return true;
+    case win::WM_MOUSEWHEEL: input::Wheel(m.wParam); return true;
+    case MM_MCINOTIFY:
+        if (m.wParam == MCI_NOTIFY_SUCCESSFUL && Hooks().mciReplay) Hooks().mciReplay();
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace rq
