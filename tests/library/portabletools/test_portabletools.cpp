@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "dportabletools.h"
+
+TEST(PortableTools, DefaultAndReplace) {
+    EXPECT_EQ(PortableToolsDir(), "data\\tools");
+    SetupPortableToolsDir("tools/bin");
+    EXPECT_EQ(PortableToolsDir(), "tools/bin");
+}
