@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "rqEngine.h"
+#include "rqFiles.h"
 
 namespace {
 std::mutex g_mutex;
@@ -35,5 +36,12 @@ EngineState& Engine() {
 EngineHooks& Hooks() {
     static EngineHooks hooks;
     return hooks;
+}
+// Paths as the engine opens them: backslashes become slashes.
+std::string SystemPath(std::string_view path) {
+    std::string p(path);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
 }
 }  // namespace rq

@@ -1,0 +1,381 @@
+#include "rqDirectSound.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio.h"
+#include "rqEngine.h"
+#include "rqFiles.h"
+#include "rqPack.h"
+#include "rqVorbisSound.h"
+
+namespace {
+
+void Log(const std::string& text, uint8_t level) { rqLogAdd(text.c_str(), level); }
+
+struct SoundState {
+    bool initialised = false;
+    bool enabled = false;
+    int8_t master = 100;
+    uint8_t count = 0;
+    std::vector<TSndChannel> channels;
+};
+
+SoundState& S() {
+    static SoundState state;
+    return state;
+}
+
+[[maybe_unused]] const bool kHooked = [] {
+    rq::Hooks().soundMaintain = &SoundMaintain;
+    rq::Hooks().soundShutdown = &SoundShutdown;
+    return true;
+}();
+
+bool Valid(uint16_t channel) { return S().initialised && channel < S().count; }
+
+void FreeChannel(TSndChannel& c) {
+    c.Buffer.reset();
+    c.SampleId = kNoSound;
+    c.IsSample = false;
+    c.State = SndFree;
+    c.StopTime = 0;
+}
+
+// DirectSound-style attenuation: trunc(3322 * log10(fraction)), at least -10000.
+int32_t Attenuation(double fraction) {
+    if (!(fraction > 0.0)) return audio::kSilence;
+    double db = std::trunc(3322.0 * std::log10(fraction));
+    return db < audio::kSilence ? audio::kSilence : static_cast<int32_t>(db);
+}
+
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// The bytes of a sample file, from disk or from an archive entry.
+class Source {
+public:
+    bool OpenFile(const std::string& path) {
+        file_.open(rq::SystemPath(path), std::ios::binary);
+        return file_.is_open();
+    }
+    void OpenEntry(std::unique_ptr<PackStream> entry) { entry_ = std::move(entry); }
+    size_t Read(void* dst, size_t n) {
+        if (entry_) return entry_->Read(dst, n);
+        file_.read(static_cast<char*>(dst), static_cast<std::streamsize>(n));
+        return static_cast<size_t>(file_.gcount());
+    }
+    size_t Remaining() {
+        if (entry_) return entry_->Size() - entry_->Position();
+        auto here = file_.tellg();
+        file_.seekg(0, std::ios::end);
+        auto end = file_.tellg();
+        file_.seekg(here);
+        return here < 0 || end < here ? 0 : static_cast<size_t>(end - here);
+    }
+
+private:
+    std::ifstream file_;
+    std::unique_ptr<PackStream> entry_;
+};
+
+bool FileExists(const std::string& path) {
+    std::ifstream f(rq::SystemPath(path), std::ios::binary);
+    return f.is_open();
+}
+
+uint16_t LoadSample(const char* packArg, const char* fileArg) {
+    SoundState& s = S();
+    if (!s.initialised) return kNoSound;
+    std::string file = fileArg ? fileArg : "";
+    int free = FindFreeChannel();
+    if (free < 0) {
+        Log("Sound > Cannot Load Sample \"" + file + "\", No Free Channels", 2);
+        return kNoSound;
+    }
+    TSndChannel& c = s.channels[static_cast<size_t>(free)];
+    Source src;
+    if (!packArg) {
+        if (!FileExists(file) || !src.OpenFile(file)) {
+            Log("Sound > File Not Found: \"" + file + "\"", 2);
+            return kNoSound;
+        }
+    } else {
+        auto entry = PackEntryStream(packArg, file.c_str(), nullptr);
+        if (!entry) {
+            Log("Sound > File Not Found: \"" + file + "\"", 2);
+            return kNoSound;
+        }
+        src.OpenEntry(std::move(entry));
+    }
+    try {
+        uint8_t h[44] = {};
+        src.Read(h, sizeof h);
+        uint16_t bits = Le16(h + 34);
+        if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0 || bits < 8) {
+            Log("Sound > Wrong File Format: \"" + file + "\"", 2);
+            return kNoSound;
+        }
+        uint16_t tag = Le16(h + 20), channels = Le16(h + 22);
+        uint32_t rate = Le32(h + 24), dataLength = Le32(h + 40);
+        Log("Sound > \"" + file + "\" Details: [", 1);
+        Log("File size: " + std::to_string(Le32(h + 4)), 1);
+        Log("Chank1 size: " + std::to_string(Le32(h + 16)), 1);
+        Log("Format tag: " + std::to_string(tag), 1);
+        Log("Channels: " + std::to_string(channels), 1);
+        Log("Samples per second: " + std::to_string(rate), 1);
+        Log("Avg bytes per second: " + std::to_string(Le32(h + 28)), 1);
+        Log("Block align: " + std::to_string(Le16(h + 32)), 1);
+        Log("Bits per sample: " + std::to_string(bits), 1);
+        Log("Chunk2: " + std::string(reinterpret_cast<const char*>(h + 36), 4), 1);
+        Log("Chunk2 length: " + std::to_string(dataLength) + "]", 1);
+
+        // Only PCM that the mixer can play makes a buffer; a data length
+        // beyond the end of the file gets no more memory than the file holds.
+        c.Buffer.reset();
+        size_t bytes = dataLength;
+        size_t remaining = src.Remaining();
+        if (bytes > remaining) bytes = remaining;
+        std::shared_ptr<audio::Buffer> buffer;
+        if (tag == 1 && rate > 0 && rate <= 200000)
+            buffer = audio::SharedMixer().CreateBuffer(
+                audio::Format{channels, static_cast<int>(rate), bits}, bytes);
+        if (!buffer) {
+            FreeChannel(c);
+            Log("Sound > Cannot Create Sound Buffer: \"" + file + "\"", 2);
+            return kNoSound;
+        }
+        uint8_t *p1 = nullptr, *p2 = nullptr;
+        size_t n1 = 0, n2 = 0;
+        if (!buffer->Lock(0, buffer->Size(), &p1, &n1, &p2, &n2)) {
+            FreeChannel(c);
+            Log("Sound > Lock Buffer Data: \"" + file + "\"", 2);
+            return kNoSound;
+        }
+        src.Read(p1, n1);
+        buffer->Unlock();
+        c.Buffer = std::move(buffer);
+        c.SampleId = static_cast<uint16_t>(free);
+        c.IsSample = true;
+        c.State = SndStopped;
+        // A sample plays at its own rate.
+        c.Frequency = static_cast<uint16_t>(rate > 0xFFFF ? 0xFFFF : rate);
+        Log("Sound > Load Successful: \"" + file + "\"", 1);
+        return static_cast<uint16_t>(free);
+    } catch (...) {
+        FreeChannel(c);
+        Log("Sound > Not Loaded: \"" + file + "\"", 2);
+        return kNoSound;
+    }
+}
+
+}  // namespace
+
+int32_t SoundAttenuation(uint8_t volume, int8_t master) {
+    int v = static_cast<int8_t>(volume);
+    if (v > 100) v = 100;
+    if (v <= 0) return audio::kSilence;
+    return Attenuation(v * master / 10000.0);
+}
+
+bool SoundInitialised() { return S().initialised; }
+uint8_t SoundChannelCount() { return S().count; }
+const TSndChannel* SoundChannel(uint16_t index) {
+    return index < S().channels.size() ? &S().channels[index] : nullptr;
+}
+
+int FindFreeChannel() {
+    const SoundState& s = S();
+    for (size_t i = 0; i < s.channels.size(); ++i) {
+        const TSndChannel& c = s.channels[i];
+        if (!c.IsSample && (c.State == SndFree || c.State == SndStopped)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void SoundMaintain(uint32_t now) {
+    SoundState& s = S();
+    if (!s.initialised) return;
+    for (TSndChannel& c : s.channels) {
+        if (c.State == SndFree || !c.Buffer) continue;
+        if (c.Buffer->IsPlaying()) continue;
+        if (c.IsSample) {
+            c.State = SndStopped;
+        } else if (c.State == SndPlaying) {
+            c.StopTime = now;
+            c.State = SndStopped;
+        } else if (static_cast<uint32_t>(now - c.StopTime) > kDuplicateKeepMs) {
+            FreeChannel(c);
+        }
+    }
+}
+
+void SoundShutdown() {
+    SoundState& s = S();
+    if (!s.initialised) return;
+    OggFree();
+    int samples = 0;
+    for (TSndChannel& c : s.channels) {
+        if (c.Buffer) c.Buffer->Stop();
+    }
+    for (TSndChannel& c : s.channels) {
+        if (c.State == SndFree) continue;
+        if (c.IsSample) ++samples;
+        FreeChannel(c);
+    }
+    s.channels.clear();
+    s.count = 0;
+    audio::ReleaseOutput();
+    s.enabled = false;
+    s.initialised = false;
+    if (samples > 0) Log("All Sounds Unloaded (" + std::to_string(samples) + ")", 1);
+}
+
+RQ_API rqBool rqSoundInit(uint8_t channels) {
+    try {
+        SoundState& s = S();
+        if (s.initialised) SoundShutdown();
+        if (!audio::AcquireOutput()) {
+            Log("Sound > Initialization Failed", 2);
+            return 0;
+        }
+        s.count = channels < 3 ? 3 : channels;
+        s.channels.assign(s.count, TSndChannel{});
+        s.master = 100;
+        s.initialised = true;
+        s.enabled = true;
+        Log("Sound > Initialization Done", 1);
+        OggLoadLibraries();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+RQ_API uint16_t rqSoundLoad(const char* pack, const char* file) {
+    try {
+        return LoadSample(pack, file);
+    } catch (...) {
+        return kNoSound;
+    }
+}
+
+RQ_API uint16_t rqSoundPlay(uint16_t id, rqBool loop) {
+    try {
+        SoundState& s = S();
+        if (!Valid(id) || !s.enabled || s.channels[id].State == SndFree) return kNoSound;
+        int chosen = -1;
+        for (size_t i = 0; i < s.channels.size(); ++i) {
+            if (s.channels[i].SampleId == id && s.channels[i].State == SndStopped) {
+                chosen = static_cast<int>(i);
+                break;
+            }
+        }
+        if (chosen < 0) {
+            chosen = FindFreeChannel();
+            if (chosen < 0) return kNoSound;
+            TSndChannel& sample = s.channels[id];
+            TSndChannel& dup = s.channels[static_cast<size_t>(chosen)];
+            dup.SampleId = id;
+            dup.Frequency = sample.Frequency;
+            dup.IsSample = false;
+            dup.State = SndPlaying;
+            dup.Buffer.reset();
+            if (sample.Buffer) dup.Buffer = sample.Buffer->Duplicate();
+            if (!dup.Buffer) {
+                FreeChannel(dup);
+                return kNoSound;
+            }
+        }
+        TSndChannel& c = s.channels[static_cast<size_t>(chosen)];
+        if (!c.Buffer) return kNoSound;
+        c.Buffer->SetFrequency(c.Frequency);
+        c.Buffer->Play(loop != 0);
+        c.State = SndPlaying;
+        return static_cast<uint16_t>(chosen);
+    } catch (...) {
+        return kNoSound;
+    }
+}
+
+RQ_API void rqSoundStop(uint16_t id) {
+    if (!Valid(id)) return;
+    for (TSndChannel& c : S().channels) {
+        if (c.SampleId == id && c.State == SndPlaying && c.Buffer) {
+            c.Buffer->Stop();
+            c.Buffer->SetCurrentPosition(0);
+        }
+    }
+}
+
+RQ_API void rqSoundStopAll() {
+    if (!S().initialised) return;
+    for (TSndChannel& c : S().channels) {
+        if (c.State == SndPlaying && c.Buffer) {
+            c.Buffer->Stop();
+            c.Buffer->SetCurrentPosition(0);
+        }
+    }
+}
+
+RQ_API void rqSoundFree(uint16_t id) {
+    if (!Valid(id)) return;
+    SoundState& s = S();
+    TSndChannel& c = s.channels[id];
+    if (!c.IsSample) return;
+    // The channel is handed out again; duplicates may finish playing but are
+    // never taken for a later sample loaded into the same channel.
+    FreeChannel(c);
+    for (TSndChannel& d : s.channels)
+        if (!d.IsSample && d.SampleId == id) d.SampleId = kNoSound;
+}
+
+RQ_API void rqSoundSetVolume(uint16_t channel, uint8_t volume) {
+    if (!Valid(channel)) return;
+    TSndChannel& c = S().channels[channel];
+    if (c.State != SndFree && c.Buffer) c.Buffer->SetVolume(SoundAttenuation(volume, S().master));
+}
+
+RQ_API void rqSoundVolumeAll(uint8_t volume) {
+    SoundState& s = S();
+    if (!s.initialised) return;
+    int m = static_cast<int8_t>(volume);
+    s.master = static_cast<int8_t>(m < 0 ? 0 : (m > 100 ? 100 : m));
+    int32_t att = s.master == 0 ? audio::kSilence : Attenuation(s.master * s.master / 10000.0);
+    for (TSndChannel& c : s.channels)
+        if (c.State != SndFree && c.Buffer) c.Buffer->SetVolume(att);
+}
+
+RQ_API void rqSoundFreqAll(uint32_t frequency) {
+    if (!S().initialised) return;
+    uint16_t f = static_cast<uint16_t>(frequency & 0xFFFF);
+    for (TSndChannel& c : S().channels) {
+        if (c.State == SndFree) continue;
+        c.Frequency = f;
+        if (c.Buffer) c.Buffer->SetFrequency(f);
+    }
+}
+
+RQ_API void rqSoundSetFrequency(uint16_t channel, uint16_t frequency) {
+    if (!Valid(channel)) return;
+    TSndChannel& c = S().channels[channel];
+    if (c.State == SndFree) return;
+    c.Frequency = frequency;
+    if (c.Buffer) c.Buffer->SetFrequency(frequency);
+}
+
+RQ_API rqBool rqSoundEnable(rqBool on) {
+    S().enabled = on != 0 && S().initialised;
+    return S().enabled ? 1 : 0;
+}
+
+RQ_API rqBool rqSoundIsPlaying(uint16_t channel) {
+    if (!Valid(channel)) return 0;
+    return S().channels[channel].State == SndPlaying ? 1 : 0;
+}

@@ -1,0 +1,57 @@
+// Sound channels and WAV samples: a fixed table of channels, samples loaded
+// from disk or an archive into static buffers, duplicates that let a sample
+// sound several times at once, and the housekeeping that recycles silent
+// duplicates.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "rqTypes.h"
+
+RQ_API rqBool rqSoundInit(uint8_t channels);
+RQ_API uint16_t rqSoundLoad(const char* pack, const char* file);
+RQ_API uint16_t rqSoundPlay(uint16_t id, rqBool loop);
+RQ_API void rqSoundStop(uint16_t id);
+RQ_API void rqSoundStopAll();
+RQ_API void rqSoundFree(uint16_t id);
+RQ_API void rqSoundSetVolume(uint16_t channel, uint8_t volume);
+RQ_API void rqSoundVolumeAll(uint8_t volume);
+RQ_API void rqSoundFreqAll(uint32_t frequency);
+RQ_API void rqSoundSetFrequency(uint16_t channel, uint16_t frequency);
+RQ_API rqBool rqSoundEnable(rqBool on);
+RQ_API rqBool rqSoundIsPlaying(uint16_t channel);
+
+namespace audio {
+class Buffer;
+}
+
+constexpr uint16_t kNoSound = 0xFFFF;
+constexpr uint32_t kDuplicateKeepMs = 3000;
+
+enum SndState : uint8_t { SndFree = 0, SndStopped = 1, SndPlaying = 2 };
+
+struct TSndChannel {
+    uint16_t SampleId = kNoSound;
+    uint32_t StopTime = 0;
+    bool IsSample = false;
+    uint16_t Frequency = 44100;
+    uint8_t State = SndFree;
+    std::shared_ptr<audio::Buffer> Buffer;
+};
+
+// Engine loop, once per pass while initialised: recycles silent duplicates.
+void SoundMaintain(uint32_t now);
+// Engine shutdown: frees the Ogg stream and every channel, closes the device.
+void SoundShutdown();
+// First channel that is neither a sample nor playing; -1 when none.
+int FindFreeChannel();
+
+// Attenuation in hundredths of a dB for a channel volume and the master volume
+// (both 0..100 after the signed-byte rules).
+int32_t SoundAttenuation(uint8_t volume, int8_t master);
+
+// Inspection for the engine's other families and for tests.
+bool SoundInitialised();
+uint8_t SoundChannelCount();
+const TSndChannel* SoundChannel(uint16_t index);
