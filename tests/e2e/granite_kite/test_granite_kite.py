@@ -1,0 +1,117 @@
+"""The tank game played for real under Xvfb: menus, a one-player match, tiles,
+driving a tank, leaving through the pause menu and a clean exit."""
+import os
+import time
+import unittest
+
+import e2e
+
+# The game stretches its 800 x 450 view over the whole screen: one unit is one
+# pixel here, and view x = screen x - 25.
+W, H = 800, 450
+FLOOR = (230, 230, 230)
+WALL = (50, 40, 60)
+PLAYER1 = (10, 0, 120)
+MENU_SELECTED = (40, 40, 130)
+PAUSE_SELECTED = (50, 50, 255)
+
+
+def screen(ux, uy):
+    return int(ux) + 25, int(uy)
+
+
+def cell_centre(col, row):
+    return screen(25 + 50 * col, 25 + 50 * row)
+
+
+def expected_echo():
+    with open(os.path.join(e2e.stage_dir("granite_kite"), "level.txt")) as f:
+        lines = f.read().split("\n")
+    out = ""
+    for start in (0, 8, 16):
+        out += "1" * 15 + "\n"
+        for line in lines[start:start + 7]:
+            out += "1" + line[:13] + "1\n"
+        out += "1" * 15 + "\n\n"
+    return out
+
+
+def centroid(shot, colour, box):
+    x0, y0, w, h = box
+    c = bytes(colour)
+    xs = ys = n = 0
+    for y in range(y0, y0 + h):
+        for x in range(x0, x0 + w):
+            i = (y * shot.width + x) * 3
+            if shot.rgb[i:i + 3] == c:
+                xs += x
+                ys += y
+                n += 1
+    return (xs / n, ys / n, n) if n else (None, None, 0)
+
+
+class OnePlayerMatch(unittest.TestCase):
+    def test_menus_match_tiles_driving_and_clean_exit(self):
+        with e2e.Display(W, H) as d:
+            p = d.start("granite_kite")
+            try:
+                wid = d.find_window("^Granite kite$")
+                self.assertEqual(d.window_geometry(wid), (0, 0, W, H))
+                # Main menu: "Start" is selected.
+                e2e.wait_until(lambda: d.screenshot().count(MENU_SELECTED, (75, 110, 200, 70)) > 200,
+                               timeout=20, what="main menu")
+                d.focus(wid)
+
+                d.key("Return")  # Start -> player count
+                time.sleep(0.5)
+                d.key("Return")  # 1 players -> match set-up, then key choice
+                p.wait_output("675  75\n", timeout=20)
+                out = p.stdout()
+                done = ("player done\n375  225\nplayer done\n75  75\nplayer done\n675  375\n"
+                        "player done\n75  375\nplayer done\n675  75\n")
+                self.assertEqual(out, expected_echo() + done)
+
+                d.key("space")  # the player's button
+                shot = d.wait_pixel(*cell_centre(4, 3), FLOOR, timeout=20)
+                self.assertEqual(shot.pixel(*cell_centre(2, 2)), WALL)
+                self.assertEqual(shot.pixel(*cell_centre(0, 4)), WALL)
+                self.assertEqual(shot.pixel(*cell_centre(7, 3)), FLOOR)
+                x0, y0, n0 = centroid(shot, PLAYER1, (300, 150, 250, 150))
+                self.assertGreater(n0, 200, "player tank not found")
+                self.assertAlmostEqual(x0, 400, delta=4)
+
+                # Tap to start a turn, then press and hold to drive.
+                d.key_down("space")
+                d.key_up("space")
+                time.sleep(0.3)
+                d.key_down("space")
+                time.sleep(1.2)
+                d.key_up("space")
+                time.sleep(0.3)
+                moved = d.screenshot()
+                x1, y1, n1 = centroid(moved, PLAYER1, (300, 100, 250, 250))
+                self.assertGreater(n1, 100, "player tank lost")
+                self.assertGreater(abs(x1 - x0) + abs(y1 - y0), 20)
+                self.assertNotEqual(moved.crop_bytes((300, 150, 250, 150)),
+                                    shot.crop_bytes((300, 150, 250, 150)))
+
+                # Escape pauses; Down selects "Exit"; Return leaves the match.
+                d.key("Escape")
+                e2e.wait_until(lambda: d.screenshot().count(PAUSE_SELECTED, (145, 140, 300, 70)) > 200,
+                               what="pause menu")
+                d.key("Down")
+                e2e.wait_until(lambda: d.screenshot().count(PAUSE_SELECTED, (145, 200, 300, 70)) > 100,
+                               what="Exit selected")
+                d.key("Return")
+                e2e.wait_until(lambda: d.screenshot().count(MENU_SELECTED, (75, 110, 200, 70)) > 200,
+                               what="back in the main menu")
+                self.assertTrue(p.running())
+                d.key("Escape")
+                self.assertEqual(p.wait(20), 0)
+                self.assertNotIn("abort", p.stderr().lower())
+            finally:
+                p.kill()
+
+
+if __name__ == "__main__":
+    unittest.main()
