@@ -1,0 +1,85 @@
+#include "DefaultAssetLibrary.h"
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "display/events.h"
+
+std::shared_ptr<display::Font> __ASSET__assets_font_ttf::create(const std::string& rootPath) {
+    return display::Font::fromFile(rootPath + path);
+}
+
+std::shared_ptr<display::Font> __ASSET__OPENFL__assets_font_ttf::create(const std::string& rootPath) {
+    return display::Font::fromFile(rootPath + path);
+}
+
+std::string DefaultAssetLibrary::programFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::filesystem::path exe;
+    if (n > 0) exe = std::string(buf, size_t(n));
+    else exe = std::filesystem::current_path() / "program";
+    std::string folder = std::filesystem::absolute(exe).parent_path().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+DefaultAssetLibrary::DefaultAssetLibrary() : rootPath(programFolder()) { setUp(); }
+
+DefaultAssetLibrary::DefaultAssetLibrary(std::string root) : rootPath(std::move(root)) {
+    if (rootPath.empty() || rootPath.back() != '/') rootPath += '/';
+    setUp();
+}
+
+void DefaultAssetLibrary::setUp() {
+    display::Font::registerFont(__ASSET__OPENFL__assets_font_ttf::create(rootPath));
+    std::string root = rootPath;
+    setFontClass("assets/font.ttf", [root] { return __ASSET__assets_font_ttf::create(root); });
+    loadManifest();
+}
+
+void DefaultAssetLibrary::loadManifest() {
+    try {
+        // The manifest lives beside the program, like every asset.
+        std::string bytes;
+        {
+            std::ifstream in(rootPath + "manifest", std::ios::binary);
+            if (in) {
+                std::ostringstream ss;
+                ss << in.rdbuf();
+                bytes = ss.str();
+            }
+        }
+        if (bytes.empty()) {
+            DISPLAY_TRACE("Could not load asset manifest (bytes was null)");
+            return;
+        }
+        nlohmann::json manifest = nlohmann::json::parse(bytes);
+        if (!manifest.is_object()) throw std::runtime_error("the manifest is not an object");
+        auto version = manifest.find("version");
+        if (version == manifest.end() || !version->is_number() || version->get<double>() != 1)
+            return;
+        auto assetsText = manifest.find("assets");
+        if (assetsText == manifest.end() || !assetsText->is_string())
+            throw std::runtime_error("the manifest has no asset list");
+        nlohmann::json records = nlohmann::json::parse(assetsText->get<std::string>());
+        if (!records.is_array()) throw std::runtime_error("the asset list is not a list");
+        for (const auto& r : records) {
+            if (!r.is_object()) throw std::runtime_error("an asset record is not an object");
+            std::string id = r.at("id").get<std::string>();
+            if (isClass(id)) continue;
+            const auto& type = r.at("type");
+            if (!type.is_string()) throw std::runtime_error("the type of \"" + id + "\" is not text");
+            setPath(id, rootPath + r.at("path").get<std::string>(),
+                    display::assetTypeFromName(type.get<std::string>()));
+        }
+    } catch (const std::exception& e) {
+        DISPLAY_TRACE(std::string("Could not load asset manifest (") + e.what() + ")");
+    }
+}

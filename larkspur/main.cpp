@@ -1,0 +1,4 @@
+// The train game.
+#include "ApplicationMain.h"
+
+int main() { return ApplicationMain::entry(); }
