@@ -15,6 +15,7 @@
 #include "rqFiles.h"
 #include "rqInput.h"
 #include "rqUtils.h"
+#include "displayinfo.h"
 #include "win.h"
 
 #ifndef GL_BGR
@@ -41,7 +42,8 @@ uint8_t DesktopColorDepth() {
 bool CreateEngineWindow() {
     EngineState& e = Engine();
     DisplaySettings& d = e.display;
-    if (d.antialiasing > 0) {
+    const bool display = win::HasDisplay();
+    if (display && d.antialiasing > 0) {
         // The largest sample count at or below the one asked for; 0 when the
         // probe finds none or cannot run, so the start goes on without it.
         int got = win::ProbeSamples(d.antialiasing);
@@ -67,7 +69,7 @@ bool CreateEngineWindow() {
         desc.y = std::max(0, screen.height / 2 - d.height / 2);
     }
     std::string error;
-    g_window = win::Window::Create(desc, &error);
+    if (display) g_window = win::Window::Create(desc, &error);
     if (!g_window) {
         Log(LogError, "Create Window: Fail");
         return false;
@@ -266,16 +268,11 @@ void TakeScreenshot() {
     std::string name = ScreenshotName(e.className, local);
     if (g_window && w > 0 && h > 0) {
         // BGR rows, bottom row first, each padded to 4 bytes (GL's default
-        // pack alignment), as a device-independent bitmap holds them. The
-        // front buffer is what the player sees.
+        // pack alignment), as a device-independent bitmap holds them.
         const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
         std::vector<uint8_t> dib(stride * static_cast<size_t>(h));
-        GLint readBuffer = GL_BACK;
-        glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-        glReadBuffer(GL_FRONT);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, w, h, GL_BGR, GL_UNSIGNED_BYTE, dib.data());
-        glReadBuffer(static_cast<GLenum>(readBuffer));
         std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
         for (int y = 0; y < h; ++y) {
             const uint8_t* src = dib.data() + static_cast<size_t>(h - 1 - y) * stride;

@@ -1,0 +1,296 @@
+// The log file (line shapes, the typed formatter, file behaviour) and INI
+// files (profile rules on text, and the exports on a real file).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rqCore.h"
+#include "rqFiles.h"
+#include "rqProfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A private folder, removed afterwards.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "rqtest.XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(LogLine, ShapesByLevel) {
+    struct Row {
+        const char* text;
+        uint8_t level;
+        std::string line;
+    } rows[] = {
+        {"Sound > Initialization Done", 1, "- Sound > Initialization Done"},
+        {"Create Window: Fail", 2, "-- Create Window: Fail"},
+        {"-", 3, std::string(50, '-')},
+        {"=abc", 3, std::string(50, '=')},
+        {"[SYSTEM]", 0, "[SYSTEM]"},
+        {"plain", 7, "plain"},
+        {"", 3, ""},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(rq::FormatLogLine(r.text, r.level), r.line) << r.text << " " << int(r.level);
+}
+
+rqTypedArg Int(int64_t v) { return {static_cast<intptr_t>(v), rqArgInteger}; }
+rqTypedArg Text(const char* s) { return {reinterpret_cast<intptr_t>(s), rqArgText}; }
+
+TEST(LogFormat, TypedArguments) {
+    struct Row {
+        const char* format;
+        std::vector<rqTypedArg> args;
+        std::string out;
+    } rows[] = {
+        {"Texture: Create - \"%s\" Size(%ux%u)", {Text("tex3"), Int(64), Int(32)},
+         "Texture: Create - \"tex3\" Size(64x32)"},
+        {"%d %i %u", {Int(-5), Int(7), Int(-1)}, "-5 7 4294967295"},
+        {"[%5d][%-5d][%05d][%.3d]", {Int(42), Int(42), Int(-42), Int(7)},
+         "[   42][42   ][-0042][007]"},
+        {"%x %X %#x %08X", {Int(255), Int(255), Int(255), Int(0xBEEF)}, "ff FF 0xff 0000BEEF"},
+        {"%c%c|%5s|%-4s|%.2s", {Int('o'), Int('k'), Text("ab"), Text("cd"), Text("xyz")},
+         "ok|   ab|cd  |xy"},
+        {"%ld %hu %ls", {Int(3), Int(4), Text("w")}, "3 4 w"},
+        {"100%% %q", {}, "100% q"},
+        {"missing %d %s", {}, "missing 0 (null)"},
+        {"nil %s", {Text(nullptr)}, "nil (null)"},
+        {"trailing %", {}, "trailing "},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(rq::FormatTyped(r.format, r.args.data(),
+                                  static_cast<int32_t>(r.args.size()) - 1),
+                  r.out)
+            << r.format;
+}
+
+TEST(LogFormat, OutputStopsAt1024Characters) {
+    std::string big(3000, 'a');
+    rqTypedArg arg = Text(big.c_str());
+    EXPECT_EQ(rq::FormatTyped("%s", &arg, 0).size(), 1024u);
+    EXPECT_EQ(rq::FormatTyped(big.c_str(), nullptr, -1).size(), 1024u);
+    // A huge width is capped, not allocated.
+    EXPECT_EQ(rq::FormatTyped("%999999999d", &arg, 0).size(), 1024u);
+}
+
+class LogFile : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path file = dir.path / "Log.txt";
+    void SetUp() override {
+        rq::SetLogFileName(file.string());
+        rq::SetLogEnabled(true);
+    }
+    void TearDown() override {
+        rq::SetLogEnabled(false);
+        rq::SetLogFileName("Log.txt");
+    }
+};
+
+TEST_F(LogFile, AppendsCrLfLinesAndRewriteEmpties) {
+    rqLogAdd("first", 1);
+    rqLogAdd("-", 3);
+    rqTypedArg args[] = {Text("tex3"), Int(64), Int(32)};
+    rqLogAddEx("Texture: Create - \"%s\" Size(%ux%u)", args, 2, 1);
+    rqLogAdd(nullptr, 0);
+    EXPECT_EQ(ReadAll(file), "- first\r\n" + std::string(50, '-') +
+                                 "\r\n- Texture: Create - \"tex3\" Size(64x32)\r\n\r\n");
+    rqLogRewrite(file.string().c_str());
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 0u);
+    rqLogAdd("again", 2);
+    EXPECT_EQ(ReadAll(file), "-- again\r\n");
+}
+
+TEST_F(LogFile, OffWritesNothingAndCreatesNoFile) {
+    rq::SetLogEnabled(false);
+    rqLogAdd("lost", 1);
+    rqTypedArg arg = Int(1);
+    rqLogAddEx("%d", &arg, 0, 1);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(LogFile, BackslashPathsAndUnopenableFiles) {
+    fs::create_directory(dir.path / "logs");
+    rqSetLogFileName((dir.path.string() + "\\logs\\Game.log").c_str());
+    rqLogAdd("in a folder", 0);
+    EXPECT_EQ(ReadAll(dir.path / "logs" / "Game.log"), "in a folder\r\n");
+    // A folder that does not exist loses the line quietly.
+    rqSetLogFileName((dir.path / "none" / "x.log").string().c_str());
+    rqLogAdd("lost", 0);
+    EXPECT_FALSE(fs::exists(dir.path / "none"));
+}
+
+TEST(LogName, BlankNamesAreIgnoredOthersKeptUntrimmed) {
+    rqSetLogFileName("Game.log");
+    EXPECT_EQ(rq::LogFileName(), "Game.log");
+    rqSetLogFileName("   ");
+    rqSetLogFileName("\t\r\n");
+    rqSetLogFileName(nullptr);
+    rqSetLogFileName("");
+    EXPECT_EQ(rq::LogFileName(), "Game.log");
+    rqSetLogFileName(" a.log ");
+    EXPECT_EQ(rq::LogFileName(), " a.log ");
+    rqSetLogFileName("Log.txt");
+}
+
+// ---------------------------------------------------------------------------
+// Profile rules on text
+
+const char* const kIni =
+    "; settings\r\n"
+    "top=outside\r\n"
+    "[Video]\r\n"
+    "  Width = 800 \r\n"
+    "quoted=\"  spaced  \"\r\n"
+    "single='x'\r\n"
+    "half=\"open\r\n"
+    "flag\r\n"
+    "width=900\r\n"
+    ";Height=1\r\n"
+    "\r\n"
+    "[ sound ]\n"
+    "Volume=-12\n";
+
+TEST(Profile, Lookups) {
+    struct Row {
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    } rows[] = {
+        {"Video", "Width", "800"},
+        {"VIDEO", "width", "800"},  // names ignore case; the first of two keys wins
+        {"Video", " Width ", "800"},
+        {"Video", "quoted", "  spaced  "},
+        {"Video", "single", "x"},
+        {"Video", "half", "\"open"},
+        {"Video", "flag", ""},
+        {"Video", "Height", std::nullopt},  // commented out
+        {"Video", "top", std::nullopt},
+        {"Sound", "volume", "-12"},
+        {"Audio", "Volume", std::nullopt},
+        {nullptr, nullptr, "Video"},   // first section name
+        {"Sound", nullptr, "Volume"},  // first key name
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(rq::profile::Get(kIni, r.section, r.key), r.value)
+            << (r.section ? r.section : "nil") << "/" << (r.key ? r.key : "nil");
+}
+
+TEST(Profile, Writes) {
+    struct Row {
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* after;  // nullptr: unchanged
+    } rows[] = {
+        {"", "Game", "name", "Bob", "[Game]\r\nname=Bob\r\n"},
+        {"[Game]\r\nname=Bob\r\n", "game", "NAME", "Al", "[Game]\r\nNAME=Al\r\n"},
+        {"[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "z", "3",
+         "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
+        {"[A]\nx = 1 ; kept\n[B]\ny=2", "B", "w", "v", "[A]\r\nx = 1 ; kept\r\n[B]\r\ny=2\r\nw=v\r\n"},
+        {"[A]\r\nx=1\r\n", "C", "k", "", "[A]\r\nx=1\r\n[C]\r\nk=\r\n"},
+        {"[A]\r\nx=1\r\ny=2\r\n", "A", "x", nullptr, "[A]\r\ny=2\r\n"},
+        {"[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "A", nullptr, nullptr, "[B]\r\ny=2\r\n"},
+        {"[A]\r\nx=1\r\n", "A", "nope", nullptr, nullptr},
+        {"[A]\r\nx=1\r\n", "Z", nullptr, nullptr, nullptr},
+        {"[A]\r\nx=1\r\n", nullptr, "x", "2", nullptr},
+    };
+    for (const Row& r : rows) {
+        std::string text = r.before;
+        bool changed = rq::profile::Set(text, r.section, r.key, r.value);
+        EXPECT_EQ(changed, r.after != nullptr) << r.before;
+        EXPECT_EQ(text, r.after ? r.after : r.before) << r.before;
+    }
+}
+
+TEST(Profile, IntegerValues) {
+    struct Row {
+        const char* text;
+        int32_t value;
+    } rows[] = {{"12", 12},   {"-7", -7},       {"+3", 3},         {"0x1F", 31},
+                {"42abc", 42}, {"abc", 0},      {"", 0},           {"2147483647", 2147483647},
+                {"-2147483648", INT32_MIN},     {"4294967295", -1}};
+    for (const Row& r : rows) EXPECT_EQ(rq::profile::ToInt(r.text), r.value) << r.text;
+}
+
+// ---------------------------------------------------------------------------
+// INI exports on a file beside the test program
+
+class IniFile : public ::testing::Test {
+protected:
+    std::string name = "rqtest_" + std::to_string(getpid()) + ".ini";
+    fs::path path = fs::path(rq::ProgramFolder()) / name;
+    void SetUp() override { rqIniAssign(name.c_str()); }
+    void TearDown() override {
+        rqIniAssign(nullptr);
+        fs::remove(path);
+    }
+};
+
+TEST_F(IniFile, RoundTripsEveryKind) {
+    rqIniWriteStr("Player", "Name", "Ann");
+    rqIniWriteInt("Player", "Score", -1234);
+    rqIniWriteBool("Options", "Sound", 1);
+    rqIniWriteBool("Options", "Music", 0);
+    EXPECT_EQ(ReadAll(path),
+              "[Player]\r\nName=Ann\r\nScore=-1234\r\n[Options]\r\nSound=1\r\nMusic=0\r\n");
+    EXPECT_STREQ(rqIniReadStr("player", "name"), "Ann");
+    EXPECT_EQ(rqIniReadInt("Player", "Score"), -1234);
+    EXPECT_EQ(rqIniReadBool("Options", "Sound"), 1);
+    EXPECT_EQ(rqIniReadBool("Options", "Music"), 0);
+    // Missing file parts read as empty and 0.
+    EXPECT_STREQ(rqIniReadStr("Player", "Missing"), "");
+    EXPECT_STREQ(rqIniReadStr("Nobody", "Name"), "");
+    EXPECT_EQ(rqIniReadInt("Nobody", "Score"), 0);
+    // No temporary file is left beside it.
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(name + ".", 0), std::string::npos)
+            << entry.path();
+}
+
+TEST_F(IniFile, ReadsLimitsAndTruthiness) {
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) hundred += static_cast<char>('a' + i % 26);
+    rqIniWriteStr("S", "long", hundred.c_str());
+    EXPECT_EQ(std::string(rqIniReadStr("S", "long")), hundred.substr(0, 64));
+    rqIniWriteStr("S", "two", "2");
+    EXPECT_EQ(rqIniReadBool("S", "two"), 1);
+    rqIniWriteBool("S", "byte", 5);
+    EXPECT_STREQ(rqIniReadStr("S", "byte"), "5");
+    rqIniWriteStr("S", "word", "yes");
+    EXPECT_EQ(rqIniReadBool("S", "word"), 0);
+    // The text a read returns stays put until the next read.
+    const char* first = rqIniReadStr("S", "two");
+    EXPECT_STREQ(first, "2");
+}
+
+TEST(IniUnassigned, NothingIsWrittenOrRead) {
+    rqIniAssign(nullptr);
+    rqIniWriteStr("A", "b", "c");
+    EXPECT_STREQ(rqIniReadStr("A", "b"), "");
+    EXPECT_EQ(rqIniReadInt("A", "b"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Shared helpers: the OS edition table, memory figures, number texts, the
+// system-information block, the initialisation time, screenshot names and
+// the JPEG writer, folder creation, and the core exports without a window.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "rqCore.h"
+#include "rqUtils.h"
+#include "rqWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+rq::OsVersion Nt(uint32_t major, uint32_t minor, uint32_t build, uint8_t product = 1,
+                 uint16_t arch = 0, uint16_t suite = 0, uint16_t spMajor = 0,
+                 uint16_t spMinor = 0) {
+    rq::OsVersion v;
+    v.platformId = 2;
+    v.major = major;
+    v.minor = minor;
+    v.build = build;
+    v.productType = product;
+    v.architecture = arch;
+    v.suiteMask = suite;
+    v.spMajor = spMajor;
+    v.spMinor = spMinor;
+    return v;
+}
+
+TEST(WindowsText, EditionTable) {
+    struct Row {
+        rq::OsVersion v;
+        std::string text;
+    } rows[] = {
+        {Nt(6, 1, 7601, 1, 9, 0, 1, 0), "Windows 7 (build: 7601) 64-bit SP 1.0"},
+        {Nt(6, 1, 7600, 3, 0), "Windows Server 2008 R2 (build: 7600) 32-bit"},
+        {Nt(6, 0, 6002, 1, 0, 0, 2, 0), "Windows Vista (build: 6002) 32-bit SP 2.0"},
+        {Nt(6, 0, 6001, 3, 9), "Windows Server 2008 (build: 6001) 64-bit"},
+        {Nt(6, 2, 9200, 1, 9), "Windows  (build: 9200) 64-bit"},
+        {Nt(6, 1, 7601, 1, 6), "Windows 7 (build: 7601)"},  // other architectures add nothing
+        {Nt(5, 2, 3790, 1, 9), "Windows XP Professional x64 Edition (build: 3790)"},
+        {Nt(5, 2, 3790, 3, 9), "Windows Server 2003 (build: 3790)"},
+        {Nt(5, 2, 3790, 1, 0), "Windows Server 2003 (build: 3790)"},
+        {Nt(5, 1, 2600, 1, 0, 0x0200, 3, 0), "Windows XP Home Edition (build: 2600) SP 3.0"},
+        {Nt(5, 1, 2600, 1, 0, 0x0100), "Windows XP Professional (build: 2600)"},
+        {Nt(5, 0, 2195, 1, 0, 0, 4, 0), "Windows 2000 (build: 2195) SP 4.0"},
+        {Nt(4, 0, 1381, 1, 0, 0, 6, 0), "Windows  SP 6.0"},
+        {[] {
+             rq::OsVersion v = Nt(4, 10, 2222);
+             v.platformId = 1;  // the Windows 9x line
+             return v;
+         }(),
+         "Windows "},
+    };
+    for (const Row& r : rows) EXPECT_EQ(rq::WindowsText(true, &r.v), r.text) << r.text;
+    EXPECT_EQ(rq::WindowsText(true, nullptr), "Unknown");
+    EXPECT_EQ(rq::WindowsText(false, nullptr), "-");
+}
+
+TEST(MemoryFigures, MegabytesAsA32BitProgramSawThem) {
+    struct Row {
+        uint64_t bytes;
+        uint32_t mb;
+    } rows[] = {
+        {2ull << 30, 2048},
+        {3ull << 29, 1536},
+        {8ull << 30, 4096},          // past 4 GiB the count stops at 4 GiB - 1
+        {1048576ull * 5 / 2, 2},     // 2.5 rounds to even
+        {1048576ull * 7 / 2, 4},     // 3.5 rounds to even
+        {1048576ull * 3 + 600000, 4},
+        {0, 0},
+    };
+    for (const Row& r : rows) EXPECT_EQ(rq::MemoryMb(r.bytes), r.mb) << r.bytes;
+}
+
+TEST(NumberTexts, StrToInt) {
+    struct Row {
+        const char* text;
+        int32_t value;
+    } rows[] = {{"15", 15},          {"  -8", -8},       {"+4", 4},     {"$ff", 255},
+                {"0x10", 16},        {"12a", 0},         {"", 0},       {"-", 0},
+                {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"2147483648", 0},
+                {"99999999999", 0},  {"1 ", 0}};
+    for (const Row& r : rows) EXPECT_EQ(rq::StrToInt(r.text), r.value) << r.text;
+    EXPECT_STREQ(rq::OnOff(true), "On");
+    EXPECT_STREQ(rq::OnOff(false), "Off");
+}
+
+TEST(StartUpLines, InitializationTime) {
+    EXPECT_EQ(rq::InitializationTimeText(1500), "Time For Initialization: 1 sec - 50 ms");
+    EXPECT_EQ(rq::InitializationTimeText(1000), "Time For Initialization: 0 sec - 0 ms");
+    EXPECT_EQ(rq::InitializationTimeText(2047), "Time For Initialization: 1 sec - 4 ms");
+    EXPECT_EQ(rq::InitializationTimeText(9), "Time For Initialization: 0 sec - 0 ms");
+}
+
+TEST(SystemInfoBlock, LinesInOrder) {
+    rq::SystemInfo i;
+    i.width = 800;
+    i.height = 600;
+    i.colorDepth = 32;
+    i.frequency = 0;
+    i.antialiasing = 4;
+    i.fullscreen = false;
+    i.vsync = true;
+    i.osText = "-";
+    i.hasComputer = true;
+    i.computer = "HOST";
+    i.hasUser = false;
+    i.videoAdapter = "Screen 0";
+    i.processor = "CPU X";
+    i.memTotalMb = 2048;
+    i.memFreeMb = 1536;
+    i.glVersion = "2.1 Mesa";
+    i.glRenderer = "llvmpipe";
+    i.maxTextureSize = 8192;
+    i.maxAnisotropy = 16;
+    std::vector<std::pair<uint8_t, std::string>> want = {
+        {1, "Display Mode: 800x600:32 bpp"},
+        {0, "  > Frequency: default"},
+        {0, "  > AntiAliasing: 4x"},
+        {0, "  > FullScreen: Off"},
+        {0, "  > VSync: On\r\n"},
+        {0, "[SYSTEM]-----------------------------------------"},
+        {1, "OS: -"},
+        {1, "Computer: HOST"},
+        {0, "[HARDWARE]---------------------------------------"},
+        {1, "Video Adapter: Screen 0"},
+        {1, "Processor: CPU X"},
+        {1, "Memory:"},
+        {0, "  > Total: 2048 Mb"},
+        {0, "  > Free: 1536 Mb\r\n"},
+        {0, "[OPENGL]-----------------------------------------"},
+        {1, "Version: 2.1 Mesa"},
+        {1, "Renderer: llvmpipe"},
+        {1, "Max Texture Size: 8192"},
+        {1, "Max Anisotropy: 16"},
+    };
+    EXPECT_EQ(rq::SystemInfoLines(i), want);
+    for (const auto& [level, text] : want)
+        if (text[0] == '[') {
+            EXPECT_EQ(text.size(), 49u) << text;
+        }
+
+    i.frequency = 75;
+    i.antialiasing = 0;
+    i.fullscreen = true;
+    i.vsync = false;
+    i.hasUser = true;
+    i.user = "ann";
+    auto lines = rq::SystemInfoLines(i);
+    EXPECT_EQ(lines[1].second, "  > Frequency: 75 Hz");
+    EXPECT_EQ(lines[2].second, "  > AntiAliasing: Off");
+    EXPECT_EQ(lines[3].second, "  > FullScreen: On");
+    EXPECT_EQ(lines[4].second, "  > VSync: Off\r\n");
+    EXPECT_EQ(lines[8], (std::pair<uint8_t, std::string>{1, "User: ann\r\n"}));
+}
+
+TEST(ProcessorText, TrimmedAndPrintable) {
+    std::string p = rq::ProcessorName();
+    ASSERT_FALSE(p.empty());
+    EXPECT_NE(p.front(), ' ');
+    EXPECT_NE(p.back(), ' ');
+    for (char c : p) EXPECT_NE(c, '\0');
+}
+
+TEST(Screenshot, FileNames) {
+    std::tm t{};
+    t.tm_mday = 5;
+    t.tm_mon = 2;
+    t.tm_year = 117;
+    t.tm_hour = 9;
+    t.tm_min = 7;
+    t.tm_sec = 3;
+    EXPECT_EQ(rq::ScreenshotName("Game", t), "Game 5-3-2017-9-7-3.jpg");
+    EXPECT_EQ(rq::ScreenshotName("a/b\\c", t), "a_b_c 5-3-2017-9-7-3.jpg");
+    EXPECT_EQ(rq::ScreenshotName(std::string(300, 'x'), t),
+              std::string(255, 'x') + " 5-3-2017-9-7-3.jpg");
+    t.tm_mday = 31;
+    t.tm_mon = 11;
+    t.tm_hour = 23;
+    t.tm_min = 59;
+    t.tm_sec = 58;
+    EXPECT_EQ(rq::ScreenshotName("Game", t), "Game 31-12-2017-23-59-58.jpg");
+    EXPECT_EQ(rq::FormatTime24(t), "23:59:58");
+    EXPECT_EQ(rq::FormatShortDate(t), "12/31/2017");
+}
+
+// Decodes a JPEG to RGB rows, top row first.
+std::vector<uint8_t> DecodeJpeg(const std::string& path, int& w, int& h) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    w = static_cast<int>(cinfo.output_width);
+    h = static_cast<int>(cinfo.output_height);
+    std::vector<uint8_t> rgb(static_cast<size_t>(w * h * 3));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rgb.data() + static_cast<size_t>(cinfo.output_scanline) * w * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+    return rgb;
+}
+
+TEST(Screenshot, JpegKeepsRowOrderAndFailsCleanly) {
+    fs::path dir = fs::temp_directory_path() / ("rqjpeg" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const int w = 32, h = 16;
+    std::vector<uint8_t> rgb(w * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(y * w + x) * 3];
+            p[0] = y < h / 2 ? 255 : 0;  // red top half
+            p[2] = y < h / 2 ? 0 : 255;  // blue bottom half
+        }
+    std::string path = (dir / "shot.jpg").string();
+    ASSERT_TRUE(rq::WriteJpeg(path, rgb.data(), w, h));
+    int dw = 0, dh = 0;
+    std::vector<uint8_t> back = DecodeJpeg(path, dw, dh);
+    ASSERT_EQ(dw, w);
+    ASSERT_EQ(dh, h);
+    const uint8_t* top = &back[(2 * w + 16) * 3];
+    const uint8_t* bottom = &back[((h - 3) * w + 16) * 3];
+    EXPECT_GT(top[0], 200);
+    EXPECT_LT(top[2], 60);
+    EXPECT_GT(bottom[2], 200);
+    EXPECT_LT(bottom[0], 60);
+
+    EXPECT_FALSE(rq::WriteJpeg((dir / "missing" / "x.jpg").string(), rgb.data(), w, h));
+    EXPECT_FALSE(rq::WriteJpeg((dir / "empty.jpg").string(), rgb.data(), 0, 0));
+    EXPECT_FALSE(fs::exists(dir / "empty.jpg"));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1u);  // no temporary file left behind
+    fs::remove_all(dir);
+}
+
+TEST(Folders, CreatedForAFilePath) {
+    fs::path dir = fs::temp_directory_path() / ("rqdirs" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::path before = fs::current_path();
+    EXPECT_TRUE(rq::CreateFoldersFor(dir.string() + "\\a\\b/c\\file.txt"));
+    EXPECT_TRUE(fs::is_directory(dir / "a" / "b" / "c"));
+    EXPECT_TRUE(rq::CreateFoldersFor("plain.txt"));
+    EXPECT_EQ(fs::current_path(), before);
+    std::FILE* f = std::fopen((dir / "blocker").c_str(), "w");
+    std::fclose(f);
+    EXPECT_FALSE(rq::CreateFoldersFor((dir / "blocker" / "x" / "y.txt").string()));
+    fs::remove_all(dir);
+}
+
+TEST(CoreExports, ValuesWithoutAWindow) {
+    EXPECT_EQ(rqGetTimer(), 60);
+    rqSetTimer(25);
+    EXPECT_EQ(rqGetTimer(), 25);
+    rqSetTimer(60);
+    EXPECT_STREQ(rqVersion(), "Ravenquill v1.0.1");
+    EXPECT_EQ(rqDeltaTime(), 0.0);
+    EXPECT_EQ(rqIsActive(), 1);
+    EXPECT_EQ(rqGetHandle(), nullptr);
+    int64_t a = rqCPUTime();
+    int64_t b = rqCPUTime();
+    EXPECT_LE(a, b);
+    // m/d/yyyy and H:mm:ss
+    std::string date = rqLocalDate(), time = rqLocalTime();
+    EXPECT_EQ(std::count(date.begin(), date.end(), '/'), 2) << date;
+    EXPECT_EQ(std::count(time.begin(), time.end(), ':'), 2) << time;
+    EXPECT_EQ(time.substr(time.size() - 3, 1), ":");
+}
+
+}  // namespace
