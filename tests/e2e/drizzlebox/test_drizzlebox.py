@@ -1,0 +1,126 @@
+"""drizzlebox played for real in a tmux pane: title, a whole game, names, scores."""
+import os
+import re
+import tempfile
+import unittest
+
+import e2e
+
+# Fixed random numbers from the start of each game and a clock twenty times faster:
+# a game without keys then always ends the same way, and soon.
+ENV = {"DRIZZLEBOX_SEED": "7", "DRIZZLEBOX_CLOCK_SCALE": "20"}
+TIMEOUT = 60 if e2e.SANITIZED else 30
+
+
+class Drizzlebox(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.stage = e2e.copy_stage("drizzlebox", self.tmp.name)
+        self.scores = os.path.join(self.stage, "highscores.txt")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def tmux(self):
+        return e2e.Tmux(["./drizzlebox"], cwd=self.stage, width=80, height=25, env=ENV)
+
+    def wait_line(self, t, row, pattern, escapes=False):
+        def match():
+            lines = t.capture(escapes).split("\n")
+            return row < len(lines) and re.search(pattern, lines[row])
+        return e2e.wait_until(match, TIMEOUT, what="row %d =~ %r" % (row, pattern))
+
+    def marker_row(self, t):
+        def find():
+            lines = t.lines()
+            for row in (6, 8, 10, 12):
+                if re.match(r"^.{8}\*", lines[row]):
+                    return row
+            return None
+        return e2e.wait_until(find, TIMEOUT, what="the menu marker")
+
+    def choose(self, t, item_row):
+        """Moves the marker down with "z" to the item on item_row."""
+        for _ in range(4):
+            row = self.marker_row(t)
+            if row == item_row:
+                return
+            t.send("z")
+            self.wait_line(t, 6 + ((row - 6) // 2 + 1) % 4 * 2, r"^.{8}\*")
+        self.fail("the marker never reached row %d" % item_row)
+
+    def test_title_game_names_and_scores(self):
+        with self.tmux() as t:
+            t.wait_text("MINT OCEAN", TIMEOUT)
+            lines = t.lines()
+            self.assertEqual(lines[3][8:18], "MINT OCEAN")
+            self.assertEqual(lines[6][8:17], "*1 PLAYER")
+            self.assertEqual(lines[8][9:18], "2 PLAYERS")
+            self.assertEqual(lines[10][9:19], "HIGHSCORES")
+            self.assertEqual(lines[12][9:13], "EXIT")
+            coloured = t.capture(escapes=True).split("\n")
+            self.assertRegex(coloured[3], r"\x1b\[93mMINT OCEAN")
+            self.assertRegex(coloured[6], r"\x1b\[91m\*\x1b\[97m1 PLAYER")
+
+            t.send("z")
+            self.wait_line(t, 8, r"^.{8}\*2 PLAYERS")
+            self.assertNotEqual(t.lines()[6][8], "*")
+            self.choose(t, 6)
+
+            t.send("x")
+            # The game: players' row, floor and status block; the last picture stays
+            # while the end tune plays.
+            self.wait_line(t, 15, r"^Player 1:")
+            coloured = t.capture(escapes=True).split("\n")
+            self.assertRegex(coloured[14], r"\x1b\[32m-")
+            self.assertIn("Lives: ", t.lines()[16])
+            self.assertTrue(t.lines()[17].startswith("Shield:"))
+
+            t.wait_text("Player 1 name?", TIMEOUT)
+            t.send("ann", literal=True)
+            t.send("Enter")
+            t.wait_text("Press any key", TIMEOUT)
+            screen = t.lines()
+            self.assertEqual(screen[1].strip(), "Your Score:")
+            self.assertEqual(screen[3].strip(), "145 ann")
+            self.assertEqual(screen[5].strip(), "Highscores:")
+            self.assertEqual(screen[7].strip(), "145 ann")
+            self.assertEqual(screen[9].strip(), "Press any key")
+            self.assertRegex(t.capture(escapes=True), r"\x1b\[93m")
+            with open(self.scores, "rb") as f:
+                self.assertEqual(f.read(), b"1 145 ann\n")
+
+            t.send("q")
+            t.wait_text("MINT OCEAN", TIMEOUT)
+            self.choose(t, 12)
+            t.send("x")
+            self.assertEqual(t.exit_status(TIMEOUT), 0)
+            # Echo and line input are back for whatever runs next in the terminal.
+            t.send("echoed", literal=True)
+            t.wait_text("echoed", TIMEOUT)
+
+    def test_highscores_menu_shows_the_file(self):
+        with open(self.scores, "wb") as f:
+            f.write(b"2 50 e\x1b[31mvil\n40 ann and bo\n")
+        with self.tmux() as t:
+            t.wait_text("MINT OCEAN", TIMEOUT)
+            self.choose(t, 10)
+            t.send("x")
+            t.wait_text("Press any key", TIMEOUT)
+            screen = t.lines()
+            self.assertEqual(screen[1].strip(), "Highscores:")
+            self.assertEqual(screen[3].strip(), "50 e?[31mvil")
+            self.assertEqual(screen[5].strip(), "40 ann and bo")
+            self.assertNotIn("Your Score", t.capture())
+            t.send("q")
+            t.wait_text("MINT OCEAN", TIMEOUT)
+            self.assertEqual(t.lines()[10][8:19], "*HIGHSCORES")
+            self.choose(t, 12)
+            t.send("x")
+            self.assertEqual(t.exit_status(TIMEOUT), 0)
+        with open(self.scores, "rb") as f:
+            self.assertEqual(f.read(), b"2 50 e\x1b[31mvil\n40 ann and bo\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console.h"
+
+using console::AnsiEncoder;
+using console::Terminal;
+
+namespace {
+
+TEST(Ansi, ColoursOfTheConsoleAttributes) {
+    struct Case {
+        console::Attr attr;
+        const char* sgr;
+    };
+    const Case cases[] = {
+        {2, "\x1b[32;49m"},  {10, "\x1b[92;49m"}, {11, "\x1b[96;49m"}, {12, "\x1b[91;49m"},
+        {14, "\x1b[93;49m"}, {15, "\x1b[97;49m"}, {7, "\x1b[37;49m"},  {1, "\x1b[34;49m"},
+        {4, "\x1b[31;49m"},  {0, "\x1b[30;49m"},  {0x1F, "\x1b[97;44m"}, {0xC0, "\x1b[30;101m"},
+    };
+    for (const Case& c : cases) {
+        AnsiEncoder e;
+        e.color(c.attr);
+        EXPECT_EQ(e.out(), c.sgr) << c.attr;
+    }
+}
+
+TEST(Ansi, SendsOnlyWhatChanged) {
+    AnsiEncoder e;
+    e.moveTo(5, 13);
+    e.color(14);
+    e.text("H");
+    e.moveTo(6, 13); // the cursor is already there
+    e.color(14);
+    e.text("ab");
+    e.color(10);
+    e.color(0x1A);
+    e.moveTo(-1, 19); // refused
+    e.moveTo(3, -1);
+    e.text("\n");
+    e.moveTo(0, 14);
+    e.moveTo(25, 17);
+    EXPECT_EQ(e.out(), "\x1b[14;6H\x1b[93;49mHab\x1b[92m\x1b[44m\n\x1b[18;26H");
+
+    e.out().clear();
+    e.clearScreen();
+    e.moveTo(0, 0);
+    e.text("\t");
+    e.moveTo(8, 0);
+    e.forget();
+    e.moveTo(8, 0);
+    e.color(10);
+    EXPECT_EQ(e.out(), "\x1b[H\x1b[2J\t\x1b[1;9H\x1b[92;49m");
+}
+
+TEST(Ansi, StopsTrackingAtTheRightEdgeAndOnUnknownBytes) {
+    AnsiEncoder e;
+    e.setWidth(4);
+    e.moveTo(2, 0);
+    e.text("ab");
+    e.moveTo(4, 0);
+    e.moveTo(0, 1);
+    e.text("\x1b");
+    e.moveTo(1, 1);
+    EXPECT_EQ(e.out(), "\x1b[1;3Hab\x1b[1;5H\x1b[2;1H\x1b\x1b[2;2H");
+}
+
+// A terminal over pipes: keys written to one end, the picture read from the other.
+class Pipes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        fcntl(out[0], F_SETFL, O_NONBLOCK);
+    }
+    void TearDown() override {
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    void type(const std::string& s) { ASSERT_EQ(::write(in[1], s.data(), s.size()), ssize_t(s.size())); }
+    void endInput() {
+        close(in[1]);
+        in[1] = -1;
+    }
+    std::string screen() {
+        std::string s;
+        char buf[512];
+        ssize_t n;
+        while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+            s.append(buf, size_t(n));
+        return s;
+    }
+    int in[2], out[2];
+};
+
+TEST_F(Pipes, KeysArePolledAndTakenInOrder) {
+    Terminal t(in[0], out[1]);
+    EXPECT_FALSE(t.kbhit());
+    type("zx,");
+    EXPECT_TRUE(t.kbhit());
+    EXPECT_TRUE(t.kbhit());
+    EXPECT_EQ(t.getch(), 'z');
+    EXPECT_EQ(t.getch(), 'x');
+    EXPECT_TRUE(t.kbhit());
+    EXPECT_EQ(t.getch(), ',');
+    EXPECT_FALSE(t.kbhit());
+    endInput();
+    EXPECT_FALSE(t.kbhit()) << "ended input is not a key";
+    EXPECT_EQ(t.getch(), -1);
+}
+
+TEST_F(Pipes, WordsComeOneAtATime) {
+    Terminal t(in[0], out[1]);
+    type("  ann bo\n\ncarl\n");
+    EXPECT_EQ(t.readWord(), "ann");
+    EXPECT_EQ(t.readWord(), "bo");
+    EXPECT_EQ(t.readWord(), "carl");
+    type("x");
+    EXPECT_TRUE(t.kbhit());
+    type("yz tail\n");
+    EXPECT_EQ(t.readWord(), "xyz") << "a key already polled starts the word";
+    t.discardInput();
+    type("dan");
+    endInput();
+    EXPECT_EQ(t.readWord(), "dan") << "the rest of the old line was dropped";
+    EXPECT_EQ(t.readWord(), "");
+}
+
+TEST_F(Pipes, OutputClearAndBeep) {
+    Terminal t(in[0], out[1]);
+    t.gotoXY(2, 1);
+    t.setColor(12);
+    t.put('+');
+    EXPECT_EQ(screen(), "") << "nothing goes out before a flush";
+    t.flush();
+    EXPECT_EQ(screen(), "\x1b[2;3H\x1b[91;49m+");
+    t.clear();
+    t.beep(1000, 1);
+    EXPECT_EQ(screen(), "\x1b[H\x1b[2J\a");
+    t.setBeepSound(false);
+    t.beep(1000, 1);
+    EXPECT_EQ(screen(), "");
+    EXPECT_EQ(t.bytesWritten(), 23u);
+}
+
+TEST(Clock, RunsForward) {
+    uint64_t a = console::nowMs();
+    console::sleepMs(2);
+    EXPECT_GT(console::nowMs(), a);
+}
+
+// The terminal modes are undone on the way out, also when Ctrl-C ends the program.
+TEST(Tty, ModesAreRestoredOnExitAndOnSignals) {
+    // 1: Ctrl-C, 2: exit(), 3: kill
+    for (int how : {1, 2, 3}) {
+        SCOPED_TRACE(how);
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        ASSERT_TRUE(before.c_lflag & ECHO);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(master);
+            close(ready[0]);
+            Terminal t(slave, slave);
+            termios now{};
+            tcgetattr(slave, &now);
+            char ok = (now.c_lflag & (ICANON | ECHO)) == 0 && (now.c_lflag & ISIG) ? 'y' : 'n';
+            (void)!::write(ready[1], &ok, 1);
+            if (how == 1)
+                raise(SIGINT);
+            if (how == 3)
+                raise(SIGTERM);
+            std::exit(3);
+        }
+        close(ready[1]);
+        char ok = 0;
+        ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+        EXPECT_EQ(ok, 'y') << "raw while running, signals still on";
+        int status = 0;
+        // Drain the picture so the child never blocks on a full pty.
+        std::string shown;
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buf[256];
+                ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0) {
+                    shown.append(buf, size_t(n));
+                    continue;
+                }
+            }
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                break;
+        }
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        if (how == 1) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+        } else if (how == 2) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        }
+        EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+        EXPECT_NE(shown.find("\x1b[?1049l"), std::string::npos);
+        EXPECT_NE(shown.find("\x1b[?1049h"), std::string::npos);
+        close(ready[0]);
+        close(master);
+        close(slave);
+    }
+}
+
+TEST(Tty, DestructorRestoresAndLineInputEchoes) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    {
+        Terminal t(slave, slave);
+        termios raw{};
+        tcgetattr(slave, &raw);
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+        ASSERT_EQ(::write(master, "ann\n", 4), 4);
+        EXPECT_EQ(t.readWord(), "ann");
+        tcgetattr(slave, &raw);
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u) << "back to keys after the word";
+    }
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(master);
+    close(slave);
+}
+
+} // namespace
