@@ -1,0 +1,5 @@
+#include "DMusic.h"
+
+TMusic::TMusic() = default;
+
+TMusic::~TMusic() = default;
