@@ -67,12 +67,13 @@ bool DecodeWave(const uint8_t* data, size_t size, TWaveData& out) {
             rate = Le32(f + 4);
             bits = Le16(f + 14);
             haveFormat = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
+        } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
             dataPos = body;
             dataSize = std::min<uint64_t>(chunkSize, end - body);
             haveData = true;
-            break; // the samples are the last thing needed
         }
+        if (haveFormat && haveData)
+            break;
         pos = body + chunkSize + (chunkSize & 1); // chunks are padded to even sizes
     }
     if (!haveFormat || !haveData)
