@@ -1,0 +1,223 @@
+#include "rqUpdater.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "inet.h"
+#include "rqFiles.h"
+#include "rqUtils.h"
+
+namespace {
+
+void Log(const std::string& text, uint8_t level) { rqLogAdd(text.c_str(), level); }
+
+struct InetState {
+    std::mutex mutex;  // session and texts; never held while a download reads
+    std::unique_ptr<inet::Session> session;
+    std::string currentFile;
+    std::atomic<uint8_t> percent{0};
+    std::atomic<bool> downloading{false};
+};
+
+InetState& S() {
+    static InetState state;
+    return state;
+}
+
+// Closes an open session; with the mutex held.
+void CloseSession(InetState& s) {
+    if (!s.session) return;
+    s.session.reset();
+    s.currentFile.clear();
+    s.percent = 0;
+    Log("Inet > Session is Closed", 1);
+}
+
+// The download's file, written beside its target and renamed into place.
+class OutFile {
+public:
+    bool Create(const std::string& target) {
+        target_ = rq::SystemPath(target);
+        tmp_ = target_ + ".XXXXXX";
+        fd_ = ::mkstemp(tmp_.data());
+        if (fd_ < 0) return false;
+        ::fchmod(fd_, 0644);
+        return true;
+    }
+    bool Write(const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        while (n > 0) {
+            ssize_t w = ::write(fd_, p, n);
+            if (w <= 0) return false;
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+    // Puts what was written in place (also after a failure: the Part of a
+    // download that arrived is kept).
+    bool Finish() {
+        if (fd_ < 0) return false;
+        bool ok = ::close(fd_) == 0;
+        fd_ = -1;
+        if (::rename(tmp_.c_str(), target_.c_str()) != 0) {
+            ::unlink(tmp_.c_str());
+            ok = false;
+        }
+        return ok;
+    }
+    ~OutFile() {
+        if (fd_ >= 0) Finish();
+    }
+
+private:
+    std::string target_, tmp_;
+    int fd_ = -1;
+};
+
+bool Download(const std::string& url, const std::string& localFile) {
+    InetState& s = S();
+    auto fail = [&] {
+        Log("Inet > Cannot Download File: \"" + localFile + "\"", 2);
+        return false;
+    };
+    std::unique_ptr<inet::Request> request;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.session || url.empty() || localFile.empty() || s.downloading) return false;
+        request = inet::Request::Open(*s.session, url, true);
+        if (!request) return fail();
+        s.currentFile = url;
+    }
+    uint64_t expected = 0;
+    if (!request->ContentLength(expected)) {
+        Log("Inet > Cannot Receive the Size of a File: " + url, 2);
+        return fail();
+    }
+    // Error pages are not downloads.
+    if (request->Status() < 200 || request->Status() > 299) return fail();
+    OutFile file;
+    if (!rq::CreateFoldersFor(localFile) || !file.Create(localFile)) return fail();
+    s.downloading = true;
+    uint64_t received = 0;
+    char chunk[kInetChunk];
+    for (;;) {
+        long n = request->Read(chunk, sizeof chunk, &s.downloading);
+        if (!s.downloading) {
+            file.Finish();
+            Log("Inet > Session Was Aborted!", 1);
+            request.reset();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            CloseSession(s);
+            return false;
+        }
+        if (n < 0) {
+            file.Finish();
+            s.downloading = false;
+            return fail();
+        }
+        if (n == 0) break;
+        received += static_cast<uint64_t>(n);
+        if (expected > 0) {
+            uint64_t p = received * 100 / expected;
+            s.percent = static_cast<uint8_t>(p > 100 ? 100 : p);
+        }
+        if (!file.Write(chunk, static_cast<size_t>(n))) {
+            file.Finish();
+            s.downloading = false;
+            return fail();
+        }
+    }
+    s.downloading = false;
+    bool placed = file.Finish();
+    request.reset();
+    // A body shorter than announced is a broken download, not a success.
+    if (!placed || received < expected) return fail();
+    Log("Inet > Download File Successful: \"" + localFile + "\" (" + ShortByteCount(expected) + ")", 1);
+    return true;
+}
+
+}  // namespace
+
+std::string ShortByteCount(uint64_t bytes) {
+    static const char kLetters[] = {'k', 'M', 'G', 'T'};
+    double value = static_cast<double>(bytes);
+    int letter = -1;
+    while (value >= 1024.0 && letter < 3) {
+        value /= 1024.0;
+        ++letter;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", std::nearbyint(value * 100.0) / 100.0);
+    std::string out = text;
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+    if (letter >= 0) out += kLetters[letter];
+    return out;
+}
+
+RQ_API rqBool rqInetSessionOpen() {
+    try {
+        inet::Connection c = inet::ConnectedState();
+        if (c == inet::Connection::None) {
+            Log("Inet > Internet Worked?", 2);
+            return 0;
+        }
+        if (c == inet::Connection::Unknown) return 0;
+        InetState& s = S();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto session = inet::Session::Open("Ravenquill Updater");
+        if (!session) return 0;
+        s.session = std::move(session);
+        s.currentFile.clear();
+        s.percent = 0;
+        Log("Inet > Session is Open", 1);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+RQ_API rqBool rqInetIsFileExists(const char* url) {
+    try {
+        InetState& s = S();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.session || !url) return 0;
+        auto request = inet::Request::Open(*s.session, url, false);
+        if (!request) return 0;
+        return request->Status() == 200 || request->Status() == 401 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+RQ_API rqBool rqInetDownload(const char* url, const char* localFile) {
+    try {
+        return Download(url ? url : "", localFile ? localFile : "") ? 1 : 0;
+    } catch (...) {
+        S().downloading = false;
+        return 0;
+    }
+}
+
+RQ_API void rqInetSessionClose() {
+    try {
+        InetState& s = S();
+        // During a download only ask its loop to stop; it closes the session.
+        if (s.downloading.exchange(false)) return;
+        std::lock_guard<std::mutex> lock(s.mutex);
+        CloseSession(s);
+    } catch (...) {
+    }
+}
+
+RQ_API const char* rqInetCurrentFile() { return S().currentFile.c_str(); }
+
+RQ_API uint8_t rqInetCurrentPercent() { return S().percent; }
