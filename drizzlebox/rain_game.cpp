@@ -49,11 +49,20 @@ RainGame::RainGame(ProgramState& ps, int playerCount)
 void RainGame::handleKey(int key) {
     int player, step;
     switch (key) {
-    case 'z': player = 0, step = -1; break;
-    case 'x': player = 0, step = 1; break;
-    case ',': player = 1, step = -1; break;
-    case '.': player = 1, step = 1; break;
-    default: return;
+    case 'z':
+        player = 0, step = -1;
+        break;
+    case 'x':
+        player = 0, step = 1;
+        break;
+    case ',':
+        player = 1, step = -1;
+        break;
+    case '.':
+        player = 1, step = 1;
+        break;
+    default:
+        return;
     }
     if (size_t(player) >= players.size() || players[size_t(player)].lives <= 0)
         return;

@@ -10,7 +10,7 @@
 namespace drizzlebox {
 
 constexpr int kRows = 18;
-constexpr int kCols = 27;     // columns 0-25 are the board, 26 the line end
+constexpr int kCols = 27; // columns 0-25 are the board, 26 the line end
 constexpr uint16_t kBlankAttr = 15;
 
 // Console attributes of the game.

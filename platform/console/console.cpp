@@ -163,7 +163,10 @@ void enterTerminal() {
     g_term.raw = 1;
 }
 
-const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+// Crashes are caught only where nobody else (a sanitizer, a debugger aid) already is.
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+bool g_crashHandled[sizeof kCrashSignals / sizeof kCrashSignals[0]] = {};
 
 void onFatalSignal(int sig) {
     int e = errno;
@@ -185,11 +188,18 @@ void onStop(int) {
 void onContinue(int);
 
 void installHandlers() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = onFatalSignal;
     for (int s : kFatalSignals)
         sigaction(s, &sa, nullptr);
+    for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i) {
+        struct sigaction old {};
+        sigaction(kCrashSignals[i], nullptr, &old);
+        g_crashHandled[i] = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
+        if (g_crashHandled[i])
+            sigaction(kCrashSignals[i], &sa, nullptr);
+    }
     sa.sa_handler = onStop;
     sigaction(SIGTSTP, &sa, nullptr);
     sa.sa_handler = onContinue;
@@ -200,7 +210,7 @@ void onContinue(int) {
     int e = errno;
     if (g_term.active && !g_term.raw) {
         enterTerminal();
-        struct sigaction sa{};
+        struct sigaction sa {};
         sigemptyset(&sa.sa_mask);
         sa.sa_handler = onStop;
         sigaction(SIGTSTP, &sa, nullptr);
@@ -211,6 +221,9 @@ void onContinue(int) {
 void restoreHandlers() {
     for (int s : kFatalSignals)
         signal(s, SIG_DFL);
+    for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i)
+        if (g_crashHandled[i])
+            signal(kCrashSignals[i], SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
     signal(SIGCONT, SIG_DFL);
 }

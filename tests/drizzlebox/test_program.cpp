@@ -22,7 +22,8 @@ protected:
         dir = tmpl;
         ps.con = &con;
         ps.rand = [this] { return rand_ ? rand_() : 0; };
-        program = std::make_unique<RainProgram>(ps, [this] { return now; }, [this] { ++games; });
+        program = std::make_unique<RainProgram>(
+            ps, [this] { return now; }, [this] { ++games; });
         program->board = ScoreBoard(dir + "/highscores.txt");
         program->start();
     }

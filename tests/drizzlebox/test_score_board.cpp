@@ -31,9 +31,7 @@ protected:
         ss << f.rdbuf();
         return ss.str();
     }
-    void writeFile(const std::string& s) const {
-        std::ofstream(path, std::ios::binary) << s;
-    }
+    void writeFile(const std::string& s) const { std::ofstream(path, std::ios::binary) << s; }
     std::vector<std::string> names(const ScoreBoard& b) {
         std::vector<std::string> out;
         for (const ScoreEntry& e : b.entries)
@@ -98,13 +96,13 @@ TEST_F(Scores, ReadsHandEditedFilesWithoutSpilling) {
         {"junk", {}},
         {"0 ", {}},
         {"2 5 a\n3 b\n9 c\n", {"5:a", "3:b"}},
-        {"9 5 a\n3 b\n", {"5:a", "3:b"}},      // count larger than the entries
+        {"9 5 a\n3 b\n", {"5:a", "3:b"}},            // count larger than the entries
         {"-1 5 a\n3 b\n4 c", {"5:a", "3:b", "4:c"}}, // negative count: to the end
         {"99999999999999999999999 5 a\n", {"5:a"}},
         {"2 5 " + longName + "\n3 b\n", {"5:" + longName, "3:b"}},
-        {"3 5 a\nx\n4 c\n", {"5:a"}},          // a line without a score ends the table
+        {"3 5 a\nx\n4 c\n", {"5:a"}}, // a line without a score ends the table
         {"2 -4 neg\n99999999999 big\n", {"-4:neg"}},
-        {"2 5\n6 b\n", {"5:", "6:b"}},        // an empty name does not take the next line
+        {"2 5\n6 b\n", {"5:", "6:b"}}, // an empty name does not take the next line
         {"1 5 a\r\n", {"5:a\r"}},
     };
     for (const Case& c : cases) {

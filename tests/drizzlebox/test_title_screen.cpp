@@ -124,8 +124,8 @@ TEST_F(Title, EveryChangedCellRewritesItsRun) {
     t.layout();
     t.redraw();
     want = {{3, 0, 10, '|'}, {4, 0, 15, ' '}, {5, 0, 10, '|'}, {6, 0, 10, '|'}, // cell 4
-            {5, 0, 10, '|'}, {6, 0, 10, '|'},                                    // cell 5
-            {5, 0, 10, '|'}, {6, 0, 10, '|'}};                                   // cell 6
+            {5, 0, 10, '|'}, {6, 0, 10, '|'},                                   // cell 5
+            {5, 0, 10, '|'}, {6, 0, 10, '|'}};                                  // cell 6
     EXPECT_EQ(con.cells, want);
 }
 

@@ -21,8 +21,8 @@ TEST(Ansi, ColoursOfTheConsoleAttributes) {
         const char* sgr;
     };
     const Case cases[] = {
-        {2, "\x1b[32;49m"},  {10, "\x1b[92;49m"}, {11, "\x1b[96;49m"}, {12, "\x1b[91;49m"},
-        {14, "\x1b[93;49m"}, {15, "\x1b[97;49m"}, {7, "\x1b[37;49m"},  {1, "\x1b[34;49m"},
+        {2, "\x1b[32;49m"},  {10, "\x1b[92;49m"}, {11, "\x1b[96;49m"},   {12, "\x1b[91;49m"},
+        {14, "\x1b[93;49m"}, {15, "\x1b[97;49m"}, {7, "\x1b[37;49m"},    {1, "\x1b[34;49m"},
         {4, "\x1b[31;49m"},  {0, "\x1b[30;49m"},  {0x1F, "\x1b[97;44m"}, {0xC0, "\x1b[30;101m"},
     };
     for (const Case& c : cases) {
@@ -85,7 +85,9 @@ protected:
             if (fd >= 0)
                 close(fd);
     }
-    void type(const std::string& s) { ASSERT_EQ(::write(in[1], s.data(), s.size()), ssize_t(s.size())); }
+    void type(const std::string& s) {
+        ASSERT_EQ(::write(in[1], s.data(), s.size()), ssize_t(s.size()));
+    }
     void endInput() {
         close(in[1]);
         in[1] = -1;
