@@ -105,11 +105,12 @@ Tween& Actuate::tween(const std::shared_ptr<display::DisplayObject>& target, dou
                       bool overwrite) {
     std::vector<Property> props;
     for (auto& [name, value] : properties) props.push_back(displayProperty(target, name, value));
-    return tween(std::static_pointer_cast<const void>(target), duration, std::move(props), overwrite);
+    return tweenProperties(std::static_pointer_cast<const void>(target), duration, std::move(props),
+                           overwrite);
 }
 
-Tween& Actuate::tween(const std::shared_ptr<const void>& target, double duration,
-                      std::vector<Property> properties, bool overwrite) {
+Tween& Actuate::tweenProperties(const std::shared_ptr<const void>& target, double duration,
+                                std::vector<Property> properties, bool overwrite) {
     auto t = std::make_shared<Tween>();
     t->key_ = target.get();
     t->target_ = target;

@@ -94,8 +94,8 @@ public:
                         const std::vector<std::pair<std::string, double>>& properties,
                         bool overwrite = true);
     // Any target: properties with their own accessors.
-    static Tween& tween(const std::shared_ptr<const void>& target, double duration,
-                        std::vector<Property> properties, bool overwrite = true);
+    static Tween& tweenProperties(const std::shared_ptr<const void>& target, double duration,
+                                  std::vector<Property> properties, bool overwrite = true);
     // A delayed call: completes after `duration` seconds.
     static Tween& timer(double duration);
     // Stops the target's tweens (without completing them).

@@ -1,0 +1,177 @@
+// Start-up: the asset manifest, the configuration file and start-up errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ApplicationMain.h"
+#include "DefaultAssetLibrary.h"
+#include "Main.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LarkspurStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("larkspur-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir / "assets");
+        fs::copy_file(fs::path(LARKSPUR_STAGE) / "assets" / "font.ttf", dir / "assets" / "font.ttf");
+    }
+    void TearDown() override {
+        ApplicationMain::tearDown();
+        fs::remove_all(dir);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    static std::string manifest(const std::string& records, const std::string& version = "1") {
+        std::string escaped;
+        for (char c : records) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        return "{\"version\":" + version +
+               ",\"name\":null,\"libraryType\":null,\"libraryArgs\":[],\"assets\":\"" + escaped +
+               "\"}";
+    }
+    std::string root() const { return dir.string() + "/"; }
+    // Builds a library and returns what it traced.
+    std::string load(std::shared_ptr<DefaultAssetLibrary>& lib) {
+        testing::internal::CaptureStdout();
+        lib = std::make_shared<DefaultAssetLibrary>(root());
+        return testing::internal::GetCapturedStdout();
+    }
+
+    fs::path dir;
+    double now = 0;
+};
+
+TEST_F(LarkspurStartup, ManifestRecords) {
+    write("manifest",
+          manifest(R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"},)"
+                   R"({"id":"assets/font.ttf","path":"elsewhere.ttf","type":"BINARY"},)"
+                   R"({"id":"assets/s/car.png","path":"assets/s/car.png","type":"IMAGE"}])"));
+    std::shared_ptr<DefaultAssetLibrary> lib;
+    EXPECT_EQ(load(lib), "");
+    EXPECT_EQ(lib->rootPath, root());
+    EXPECT_EQ(lib->getPath("assets/config.json"), root() + "assets/config.json");
+    EXPECT_EQ(lib->getType("assets/s/car.png"), display::AssetType::IMAGE);
+    // The font record is ignored: the font stays the one made by class.
+    EXPECT_TRUE(lib->isClass("assets/font.ttf"));
+    EXPECT_EQ(lib->getPath("assets/font.ttf"), "");
+    EXPECT_EQ(lib->getType("assets/font.ttf"), display::AssetType::FONT);
+    EXPECT_EQ(lib->getFont("assets/font.ttf")->fontName, "DejaVu Sans");
+}
+
+TEST_F(LarkspurStartup, ManifestProblemsOnlyTrace) {
+    struct Case {
+        const char* what;
+        bool present;
+        std::string text;
+        std::string trace;  // empty: no trace line
+    };
+    const std::string rec = R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
+    for (const Case& c : {
+             Case{"missing", false, "", "Could not load asset manifest (bytes was null)"},
+             Case{"empty", true, "", "Could not load asset manifest (bytes was null)"},
+             Case{"version 2", true, manifest(rec, "2"), ""},
+             Case{"not json", true, "{nope", "Could not load asset manifest ("},
+             Case{"type not text", true,
+                  manifest(R"([{"id":"a","path":"a","type":5}])"), "Could not load asset manifest ("},
+         }) {
+        fs::remove(dir / "manifest");
+        if (c.present) write("manifest", c.text);
+        std::shared_ptr<DefaultAssetLibrary> lib;
+        std::string out = load(lib);
+        if (c.trace.empty()) {
+            EXPECT_EQ(out, "") << c.what;
+        } else {
+            EXPECT_NE(out.find("DefaultAssetLibrary.cpp:"), std::string::npos) << c.what << ": " << out;
+            EXPECT_NE(out.find(c.trace), std::string::npos) << c.what << ": " << out;
+        }
+        // Start-up goes on with what the library knows: the font only.
+        EXPECT_FALSE(lib->exists("assets/config.json")) << c.what;
+        EXPECT_TRUE(lib->exists("assets/font.ttf")) << c.what;
+        display::Font::clearRegistry();
+    }
+}
+
+TEST_F(LarkspurStartup, ConfigurationSizesTheWindow) {
+    const std::string rec = R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
+    write("manifest", manifest(rec));
+    struct Case {
+        std::string config;
+        int w, h;
+    };
+    for (const Case& c : {Case{R"({"window":{"width":640,"height":480}})", 640, 480},
+                          Case{R"({"window":{"width":700.9,"height":300}, "x": 1})", 700, 300},
+                          // A missing size passes 0, which the window turns into 1 pixel.
+                          Case{R"({"window":{"height":480}})", 1, 480},
+                          Case{R"({"other":{}})", 1, 1}}) {
+        write("assets/config.json", c.config);
+        testing::internal::CaptureStdout();
+        ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }}, root());
+        testing::internal::GetCapturedStdout();
+        auto stage = display::Lib::stagePtr();
+        EXPECT_EQ(stage->stageWidth(), c.w) << c.config;
+        EXPECT_EQ(stage->stageHeight(), c.h) << c.config;
+        EXPECT_EQ(common::State::target_width, 1080);
+        EXPECT_EQ(common::State::target_height, 1920);
+        ApplicationMain::tearDown();
+    }
+}
+
+TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
+    const std::string rec = R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
+    struct Case {
+        const char* what;
+        bool manifest;
+        const char* config;  // null: no file
+        const char* message;
+    };
+    for (const Case& c : {Case{"no manifest", false, "{}", "assets/config.json"},
+                          Case{"no config", true, nullptr, "assets/config.json"},
+                          Case{"broken config", true, "{\"window\":", "not valid JSON"}}) {
+        fs::remove(dir / "manifest");
+        fs::remove(dir / "assets" / "config.json");
+        if (c.manifest) write("manifest", manifest(rec));
+        if (c.config) write("assets/config.json", c.config);
+        testing::internal::CaptureStdout();
+        try {
+            ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},
+                                   root());
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+        testing::internal::GetCapturedStdout();
+        ApplicationMain::tearDown();
+    }
+}
+
+TEST(LarkspurSettings, ProjectSettings) {
+    app::Config c = ApplicationMain::makeConfig();
+    EXPECT_EQ(c.build, "23");
+    EXPECT_EQ(c.company, "Company Name");
+    EXPECT_EQ(c.file, "game");
+    EXPECT_EQ(c.fps, 30);
+    EXPECT_EQ(c.name, "Larkspur");
+    EXPECT_EQ(c.version, "1.0.0");
+    ASSERT_EQ(c.windows.size(), 1u);
+    const auto& w = c.windows[0];
+    EXPECT_EQ(w.width, 800);
+    EXPECT_EQ(w.height, 600);
+    EXPECT_EQ(w.background, 0xFFFFFFu);
+    EXPECT_TRUE(w.resizable);
+    EXPECT_FALSE(w.fullscreen);
+    EXPECT_EQ(w.title, "Larkspur");
+    EXPECT_FALSE(w.x.has_value());
+    EXPECT_FALSE(w.hidden.has_value());
+}
+
+}  // namespace
