@@ -7,8 +7,9 @@
 //          [--aa N] [--vsync] [--fullscreen] [--nolog] [--log NAME]
 //          [--throw-load] [--capture TEXT] [--no-callbacks]
 //
-// Escape ends the run (rqStop); key-ups, button-ups, double clicks and wheel
-// notches are printed as they are read.
+// Escape ends the run (rqStop); M moves the cursor to (10, 20) in the window;
+// key-ups, button-ups (with the cursor), double clicks and wheel notches are
+// printed as they are read.
 #include <GL/gl.h>
 
 #include <cstdarg>
@@ -71,10 +72,17 @@ void Frame() {
     ++g_frames;
     if (g_frames <= 3) Say("frame %ld delta-ok=%d", g_frames, rqDeltaTime() >= 0.0 ? 1 : 0);
     Paint();
-    for (int vk = 1; vk < 256; ++vk)
-        if (rqInpKeyUp(static_cast<uint8_t>(vk))) Say("keyup %d", vk);
+    for (int vk = 1; vk < 256; ++vk) {
+        if (!rqInpKeyUp(static_cast<uint8_t>(vk))) continue;
+        Say("keyup %d", vk);
+        if (vk == 'M') rqInpSetMousePos(10, 20);
+    }
     for (uint8_t b = 1; b <= 5; ++b) {
-        if (rqInpMouseUp(b)) Say("buttonup %d", b);
+        if (rqInpMouseUp(b)) {
+            rqPoint at{};
+            rqInpGetMousePos(&at);
+            Say("buttonup %d at %d,%d", b, at.x, at.y);
+        }
         if (rqInpMouseDblClick(b)) Say("dblclick %d", b);
     }
     if (uint16_t w = rqInpMouseWheel()) {

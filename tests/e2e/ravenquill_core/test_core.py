@@ -39,6 +39,20 @@ def decode_jpeg(path):
     return int(size[0]), int(size[1]), out
 
 
+def sanitizer_env(env):
+    """Under the sanitizers: SDL's D-Bus connection leaves blocks that LSan
+    blames on a library unloaded at exit (shown as libubsan); suppress that
+    one pattern on top of the project's list."""
+    if not e2e.SANITIZED:
+        return env
+    supp = os.path.join(tempfile.gettempdir(), "rqcore-lsan-%d.supp" % os.getpid())
+    with open(os.path.join(e2e.SOURCE_ROOT, "scripts", "lsan.supp")) as f:
+        text = f.read()
+    with open(supp, "w") as f:
+        f.write(text + "\nleak:libubsan\n")
+    return dict(env, LSAN_OPTIONS="suppressions=" + supp)
+
+
 class HostRun(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="rqcore.")
@@ -46,8 +60,11 @@ class HostRun(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
+    def start_host(self, *args, env):
+        return e2e.Program("rqhost", args, cwd=self.dir, env=sanitizer_env(env), binary=HOST)
+
     def run_host(self, *args, env=None, timeout=60):
-        p = e2e.Program("rqhost", args, cwd=self.dir, env=env, binary=HOST)
+        p = self.start_host(*args, env=env if env is not None else dict(os.environ))
         try:
             code = p.wait(timeout)
         finally:
@@ -134,8 +151,7 @@ class HostRun(unittest.TestCase):
 
     def test_window_input_and_screenshot(self):
         with e2e.Display(640, 480) as d:
-            p = e2e.Program("rqhost", ("--caption", "Roof Test", "--capture", "abc"),
-                            cwd=self.dir, env=d.env, binary=HOST)
+            p = self.start_host("--caption", "Roof Test", "--capture", "abc", env=d.env)
             try:
                 wid = d.find_window("^Roof Test$")
                 # centred on the 640 x 480 screen, client area 320 x 240
@@ -155,7 +171,11 @@ class HostRun(unittest.TestCase):
 
                 # mouse buttons, a double click and the wheel
                 d.click(200, 200, 3)
-                p.wait_output("buttonup 2")
+                p.wait_output("buttonup 2 at 40,80")  # client coordinates
+                d.key("m")
+                p.wait_output("keyup 77")
+                e2e.wait_until(lambda: d.run("xdotool", "getmouselocation").startswith(
+                    "x:170 y:140 "), what="cursor moved into the window")
                 d.run("xdotool", "mousemove", "200", "200", "click", "--repeat", "2",
                       "--delay", "50", "1")
                 p.wait_output("dblclick 1")

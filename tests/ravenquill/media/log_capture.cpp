@@ -4,6 +4,7 @@
 
 #include "rqEngine.h"
 #include "rqFiles.h"
+#include "rqWindow.h"
 
 namespace {
 std::mutex g_mutex;
@@ -37,6 +38,9 @@ EngineHooks& Hooks() {
     static EngineHooks hooks;
     return hooks;
 }
+// No engine window in unit tests.
+win::Window* EngineWindow() { return nullptr; }
+
 // Paths as the engine opens them: backslashes become slashes.
 std::string SystemPath(std::string_view path) {
     std::string p(path);

@@ -332,7 +332,7 @@ TEST_F(SoundTest, FreedSampleGivesItsChannelBack) {
 }
 
 TEST_F(SoundTest, ShutdownCountsSamplesAndHooksAreSet) {
-    EXPECT_EQ(rq::Hooks().soundMaintain, &SoundMaintain);
+    EXPECT_EQ(rq::Hooks().soundMaintain, &SoundLoopPass);
     EXPECT_EQ(rq::Hooks().soundShutdown, &SoundShutdown);
     Init(4);
     std::string a = Wav("a.wav", {}, Pcm16({1, 1}));
