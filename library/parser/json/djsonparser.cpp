@@ -28,18 +28,6 @@ void FreeValue(TJsonValue& value) {
     value._Type = JSON_NULL;
 }
 
-// A value being read: owns its nested container until it is handed to a parent,
-// so a fatal report that unwinds (tests, fuzzing) leaks nothing.
-struct TValueGuard {
-    TJsonValue V;
-    ~TValueGuard() { FreeValue(V); }
-    TJsonValue Release() {
-        TJsonValue out = std::move(V);
-        V._Type = JSON_NULL;
-        return out;
-    }
-};
-
 // The reading machinery of one parse. Characters come from a window of bytes:
 // the memory stream's own block, chunks of a file, or (for other streams) one
 // byte at a time through ReadBuffer, so the common cases cost no virtual call
@@ -63,6 +51,14 @@ public:
             return;
         }
         FMode = MODE_BYTES;
+    }
+
+    // Containers still on the stacks were not handed to a parent: an error unwound.
+    ~TReader() {
+        for (TJsonItem& item : FItemStack)
+            FreeValue(item.Value);
+        for (TJsonValue& value : FValueStack)
+            FreeValue(value);
     }
 
     // Hands back what was read ahead, so the stream stands right behind the document.
@@ -228,13 +224,27 @@ private:
     bool ReadNumber(char& c, int32_t& value) {
         bool negative = c == '-';
         uint32_t v = negative ? 0 : uint32_t(c - '0');
+        char last = c;
         for (;;) {
-            if (!ReadChar(c))
-                return false;
-            if (!IsDigit(c))
+            // Digits never end a line, so the run needs no per-character bookkeeping.
+            const uint8_t* p = FCur;
+            while (p != FEnd && IsDigit(char(*p))) {
+                v = v * 10 + uint32_t(*p - '0');
+                ++p;
+            }
+            if (p != FCur) {
+                last = char(p[-1]);
+                FCol += int32_t(p - FCur);
+                FCur = p;
+            }
+            if (p != FEnd)
                 break;
-            v = v * 10 + uint32_t(c - '0');
+            if (!Refill()) {
+                c = last;
+                return false;
+            }
         }
+        ReadChar(c);
         if (c == '.')
             Error(9, "float numbers underconstruction, sorry :(");
         value = int32_t(negative ? 0u - v : v);
@@ -248,17 +258,20 @@ private:
 
     // c is the separator on entry; returns the first significant character after the
     // value, or END_MARK when a container ended instead.
-    char ReadPair(char c, TValueGuard& guard, int32_t depth) {
-        TJsonValue& value = guard.V;
+    // The value is read straight into its place on one of the stacks: slot() finds it
+    // (again after a nested read, which may move the stack). Until its container
+    // takes it, an unwinding error frees it with the rest of the stacks.
+    template <class TSlot> char ReadPair(char c, TSlot slot, int32_t depth) {
         if (c != ':' && c != '=' && c != ',')
             Error(6, "missed \":\" (or \"=\" for unstricted json) after field name");
         bool comma = c == ',';
         if (!SkipSpaces(c))
             Error(9, "unexpected end of object");
         if (c == '"') {
+            TJsonValue& value = slot();
+            value._Type = JSON_STRING;
             if (!ReadString(value.S))
                 Error(10, "error string value");
-            value._Type = JSON_STRING;
             SkipSpaces(c);
             return c;
         }
@@ -266,6 +279,7 @@ private:
             int32_t number;
             if (!ReadNumber(c, number))
                 return c;
+            TJsonValue& value = slot();
             value._Type = JSON_INT;
             value.I = number;
             if (IsBlank(c))
@@ -274,24 +288,28 @@ private:
         }
         if (c == '{') {
             CheckDepth(depth + 1);
-            value.O = TJson::Create();
-            value._Type = JSON_OBJECT;
-            ReadObject(*value.O, depth + 1);
+            PJson object = TJson::Create();
+            slot().O = object;
+            slot()._Type = JSON_OBJECT;
+            ReadObject(*object, depth + 1);
             SkipSpaces(c);
             return c;
         }
         if (c == '[') {
             CheckDepth(depth + 1);
-            value.A = TJsonArray::Create();
-            value._Type = JSON_ARRAY;
-            ReadArray(*value.A, depth + 1);
+            PJsonArray array = TJsonArray::Create();
+            slot().A = array;
+            slot()._Type = JSON_ARRAY;
+            ReadArray(*array, depth + 1);
             SkipSpaces(c);
             return c;
         }
         if (IsLetter(c)) {
             if (FStrict)
                 Error(8, std::string("unknown value started with ") + c);
-            std::string word(1, c);
+            TJsonValue& value = slot();
+            std::string& word = value.S;
+            word = c;
             ReadIdentifier(word, c);
             if (word == "null") {
                 value._Type = JSON_NULL;
@@ -304,7 +322,6 @@ private:
             } else {
                 value._Type = JSON_STRING;
             }
-            value.S = std::move(word);
             if (IsBlank(c))
                 SkipSpaces(c);
             return c;
@@ -319,12 +336,36 @@ private:
         Error(8, std::string("unknown value started with ") + c);
     }
 
+    // Items and elements collect on a stack shared by the whole parse and move into
+    // their container once it is complete, with one allocation of the exact size.
     void ReadObject(TJson& json, int32_t depth) {
+        size_t base = FItemStack.size();
+        ReadItems(depth);
+        json.FItems.reserve(json.FItems.size() + (FItemStack.size() - base));
+        for (size_t i = base; i < FItemStack.size(); ++i)
+            json.FItems.push_back(std::move(FItemStack[i]));
+        FItemStack.resize(base);
+    }
+
+    void ReadArray(TJsonArray& array, int32_t depth) {
+        size_t base = FValueStack.size();
+        ReadElements(depth);
+        array.FItems.reserve(array.FItems.size() + (FValueStack.size() - base));
+        for (size_t i = base; i < FValueStack.size(); ++i)
+            array.FItems.push_back(std::move(FValueStack[i]));
+        FValueStack.resize(base);
+    }
+
+    void ReadItems(int32_t depth) {
         for (;;) {
             char c;
             if (!SkipSpaces(c))
                 Error(4, "unexpected end of object");
-            std::string name;
+            if (c == '}')
+                return;
+            // The item takes its place on the stack now; the name is read into it.
+            size_t slot = FItemStack.size();
+            std::string& name = FItemStack.emplace_back().Name;
             bool quoted;
             if (c == '"') {
                 quoted = true;
@@ -339,39 +380,37 @@ private:
                 ReadIdentifier(name, c);
                 if (IsBlank(c))
                     SkipSpaces(c);
-            } else if (c == '}') {
-                return;
             } else {
                 Error(3, std::string("unknown char \"") + c + "\", expected field name or \"}\"");
             }
-            TValueGuard guard;
-            char r = ReadPair(c, guard, depth);
+            char r = ReadPair(c, [this, slot]() -> TJsonValue& { return FItemStack[slot].Value; },
+                              depth);
             if (r != ',' && r != '}') {
                 if (quoted)
                     Error(3, std::string("unknown char \"") + r +
                                  "\", expected \":\", \"}\" or \",\"");
                 Error(3, std::string("unknown char \"") + r + "\", expected \":\", \"}\", \",\"");
             }
-            TJsonItem& item = json.FItems.emplace_back();
-            item.Name = std::move(name);
-            item.Value = guard.Release();
             if (r == '}')
                 return;
         }
     }
 
-    void ReadArray(TJsonArray& array, int32_t depth) {
+    void ReadElements(int32_t depth) {
         char separator = ':';
         for (;;) {
             if (AtEnd())
                 Error(4, "unexpected end of object");
-            TValueGuard guard;
-            char r = ReadPair(separator, guard, depth);
-            if (r == END_MARK)
+            size_t slot = FValueStack.size();
+            FValueStack.emplace_back();
+            char r = ReadPair(separator, [this, slot]() -> TJsonValue& { return FValueStack[slot]; },
+                              depth);
+            if (r == END_MARK) {
+                FValueStack.pop_back();
                 return;
+            }
             if (r != ',' && r != ']')
                 Error(3, std::string("unknown char \"") + r + "\", expected \"]\" or \",\"");
-            array.FItems.push_back(guard.Release());
             if (r == ']')
                 return;
             separator = ',';
@@ -380,6 +419,8 @@ private:
 
     TJsonParser& FParser;
     PStream FStream;
+    std::vector<TJsonItem> FItemStack;
+    std::vector<TJsonValue> FValueStack;
     bool FStrict;
     int32_t FLine;
     int32_t FCol;
