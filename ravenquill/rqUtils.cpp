@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -225,6 +226,17 @@ void GatherSystemInfo(SystemInfo& info) {
         uint64_t unit = si.mem_unit ? si.mem_unit : 1;
         info.memTotalMb = MemoryMb(static_cast<uint64_t>(si.totalram) * unit);
         info.memFreeMb = MemoryMb(static_cast<uint64_t>(si.freeram + si.bufferram) * unit);
+    }
+    // Available memory counts reclaimable caches too, as Windows reports it.
+    if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kb = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+                info.memFreeMb = MemoryMb(kb * 1024);
+                break;
+            }
+        std::fclose(f);
     }
 
     info.glVersion = GlText(GL_VERSION);

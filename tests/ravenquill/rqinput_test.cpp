@@ -216,3 +216,63 @@ TEST(WindowProcedure, ClosingStopsTheLoopEvenWhenInactive) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_frames = 0;
+int g_replays = 0;
+
+// WM_PAINT runs the frame routine only once start-up has finished; the first
+// frame sets the frames-per-second figure to 1.
+TEST(WindowProcedure, PaintRunsFramesOnlyAfterStartUp) {
+    rq::EngineState& e = rq::Engine();
+    e.running = true;
+    e.active = true;
+    e.started = false;
+    e.frameCounter = 0;
+    e.lastFpsUpdate = 0;
+    e.fps = 0;
+    e.callbacks.frame = [] { ++g_frames; };
+    g_frames = 0;
+    rq::HandleMessage(win::Message{nullptr, win::WM_PAINT, 0, 0});
+    rq::HandleMessage(win::Message{nullptr, win::WM_PAINT, 0, 0});
+    EXPECT_EQ(g_frames, 0);
+    e.started = true;
+    rq::HandleMessage(win::Message{nullptr, win::WM_PAINT, 0, 0});
+    EXPECT_EQ(g_frames, 1);
+    EXPECT_EQ(e.fps, 1);
+    EXPECT_EQ(e.frameCounter, 0u);
+    // Inactive: no frames from WM_PAINT.
+    e.active = false;
+    EXPECT_FALSE(rq::HandleMessage(win::Message{nullptr, win::WM_PAINT, 0, 0}));
+    EXPECT_EQ(g_frames, 1);
+    e.active = true;
+    e.started = false;
+    e.callbacks.frame = nullptr;
+}
+
+TEST(WindowProcedure, MusicNoticeReplaysOnlyOnSuccess) {
+    rq::Hooks().mciReplay = [] { ++g_replays; };
+    g_replays = 0;
+    rq::HandleMessage(win::Message{nullptr, rq::MM_MCINOTIFY, 4, 0});  // aborted
+    EXPECT_EQ(g_replays, 0);
+    rq::HandleMessage(win::Message{nullptr, rq::MM_MCINOTIFY, rq::MCI_NOTIFY_SUCCESSFUL, 0});
+    EXPECT_EQ(g_replays, 1);
+    rq::Hooks().mciReplay = nullptr;
+    // Without a music family the notice is harmless.
+    rq::HandleMessage(win::Message{nullptr, rq::MM_MCINOTIFY, rq::MCI_NOTIFY_SUCCESSFUL, 0});
+}
+
+// System keys (Alt combinations, F10) reach no input table.
+TEST(WindowProcedure, SystemKeysAreNotRecorded) {
+    rq::input::Clear();
+    rq::Engine().active = true;
+    EXPECT_FALSE(rq::HandleMessage(win::Message{nullptr, win::WM_SYSKEYDOWN, win::VK_F10, 0}));
+    EXPECT_EQ(rqInpKeyPress(win::VK_F10), 0);
+    EXPECT_EQ(rqInpPressAnyKey(), 0);
+    EXPECT_FALSE(rq::HandleMessage(win::Message{nullptr, win::WM_SYSKEYUP, win::VK_F10, 0}));
+    EXPECT_EQ(rqInpKeyUp(win::VK_F10), 0);
+    EXPECT_EQ(rqInpGetKey(), 0);
+}
+
+}  // namespace

@@ -62,6 +62,7 @@ TEST_F(MciTest, PlaysFilesOnOneDevice) {
     // A file MCI cannot open is silent: no device, no line.
     std::string junk = dir / "junk.mid";
     WriteAll(junk, std::vector<uint8_t>(100, 'j'));
+    testlog::Take();
     rqMCIPlayFile(junk.c_str(), 1);
     EXPECT_EQ(MciDevice(), 0);
     EXPECT_TRUE(testlog::Take().empty());
