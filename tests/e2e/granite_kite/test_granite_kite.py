@@ -16,6 +16,15 @@ MENU_SELECTED = (40, 40, 130)
 PAUSE_SELECTED = (50, 50, 255)
 
 
+def game_env():
+    """Sanitizer runs keep GL driver libraries loaded to the end (see keep_loaded.c)."""
+    if not e2e.SANITIZED:
+        return {}
+    shim = os.path.join(e2e.BUILD_ROOT, "tests", "e2e", "granite_kite",
+                        "libgranite_kite_keep_loaded.so")
+    return {"LD_PRELOAD": shim, "ASAN_OPTIONS": "verify_asan_link_order=0"}
+
+
 def screen(ux, uy):
     return int(ux) + 25, int(uy)
 
@@ -53,7 +62,7 @@ def centroid(shot, colour, box):
 class OnePlayerMatch(unittest.TestCase):
     def test_menus_match_tiles_driving_and_clean_exit(self):
         with e2e.Display(W, H) as d:
-            p = d.start("granite_kite")
+            p = d.start("granite_kite", env=game_env())
             try:
                 wid = d.find_window("^Granite kite$")
                 self.assertEqual(d.window_geometry(wid), (0, 0, W, H))
