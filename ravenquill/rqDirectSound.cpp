@@ -31,7 +31,7 @@ SoundState& S() {
 }
 
 [[maybe_unused]] const bool kHooked = [] {
-    rq::Hooks().soundMaintain = &SoundMaintain;
+    rq::Hooks().soundMaintain = &SoundLoopPass;
     rq::Hooks().soundShutdown = &SoundShutdown;
     return true;
 }();
@@ -197,6 +197,16 @@ int FindFreeChannel() {
         if (!c.IsSample && (c.State == SndFree || c.State == SndStopped)) return static_cast<int>(i);
     }
     return -1;
+}
+
+SoundLoopFn& SoundLoopExtra() {
+    static SoundLoopFn extra = nullptr;
+    return extra;
+}
+
+void SoundLoopPass(uint32_t now) {
+    SoundMaintain(now);
+    if (SoundLoopExtra()) SoundLoopExtra()();
 }
 
 void SoundMaintain(uint32_t now) {

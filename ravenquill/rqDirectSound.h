@@ -42,6 +42,11 @@ struct TSndChannel {
 
 // Engine loop, once per pass while initialised: recycles silent duplicates.
 void SoundMaintain(uint32_t now);
+// The loop's sound pass: SoundMaintain, then the extra work other sound
+// families register here (the MCI end notice), all on the main thread.
+void SoundLoopPass(uint32_t now);
+using SoundLoopFn = void (*)();
+SoundLoopFn& SoundLoopExtra();
 // Engine shutdown: frees the Ogg stream and every channel, closes the device.
 void SoundShutdown();
 // First channel that is neither a sample nor playing; -1 when none.
