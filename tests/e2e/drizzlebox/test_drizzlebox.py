@@ -99,6 +99,28 @@ class Drizzlebox(unittest.TestCase):
             t.send("echoed", literal=True)
             t.wait_text("echoed", TIMEOUT)
 
+    def test_two_players_join_a_full_table(self):
+        with open(self.scores, "wb") as f:
+            f.write(b"5 900 a\n500 b\n371 c\n300 d\n100 e\n")
+        with self.tmux() as t:
+            t.wait_text("MINT OCEAN", TIMEOUT)
+            self.choose(t, 8)
+            t.send("x")
+            self.wait_line(t, 15, r"^Player 1:   Player 2:")
+            t.wait_text("Player 1 name?", TIMEOUT)
+            t.send("ann", literal=True)
+            t.send("Enter")
+            t.wait_text("Player 2 name?", TIMEOUT)
+            self.assertEqual(t.lines()[1], "ann", "the name is echoed as it is typed")
+            t.send("bo", literal=True)
+            t.send("Enter")
+            t.wait_text("Press any key", TIMEOUT)
+            screen = [line.strip() for line in t.lines()]
+            self.assertEqual(screen[3], "371 ann and bo")
+            self.assertEqual(screen[7:17:2], ["900 a", "500 b", "371 c", "371 ann and bo", "300 d"])
+            with open(self.scores, "rb") as f:
+                self.assertEqual(f.read(), b"5 900 a\n500 b\n371 c\n371 ann and bo\n300 d\n")
+
     def test_highscores_menu_shows_the_file(self):
         with open(self.scores, "wb") as f:
             f.write(b"2 50 e\x1b[31mvil\n40 ann and bo\n")
