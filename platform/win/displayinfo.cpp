@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 namespace win {
 
 namespace detail {
@@ -13,18 +12,22 @@ bool EnsureVideo(std::string* error);
 }
 
 bool HasDisplay() {
-    if (!detail::EnsureVideo(nullptr)) return false;
+    if (!detail::EnsureVideo(nullptr))
+        return false;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver) return false;
-    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+    if (!driver)
+        return false;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)
+        return true;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     return asked && std::strstr(asked, driver) != nullptr;
 }
 
 std::string DisplayDeviceName() {
-    if (!detail::EnsureVideo(nullptr)) return "";
+    if (!detail::EnsureVideo(nullptr))
+        return "";
     const char* name = SDL_GetDisplayName(0);
     return name ? name : "";
 }
 
-}  // namespace win
+} // namespace win

@@ -13,4 +13,4 @@ bool HasDisplay();
 // The name of display 0 as the system describes it ("" when unknown).
 std::string DisplayDeviceName();
 
-}  // namespace win
+} // namespace win

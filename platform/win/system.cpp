@@ -27,10 +27,18 @@ bool EnsureVideo(std::string* error);
 
 namespace {
 
-uint64_t MonotonicNs() {
+uint64_t NowNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// The counters start with the process, so millisecond counts stay small and
+// positive for the first weeks of a run whatever the machine's uptime.
+const uint64_t kStartNs = NowNs();
+
+uint64_t MonotonicNs() {
+    return NowNs() - kStartNs;
 }
 
 } // namespace

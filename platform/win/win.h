@@ -282,10 +282,11 @@ void GetCursorPos(int& x, int& y);
 // ---------------------------------------------------------------------------
 // Time
 
-// Milliseconds since an arbitrary start; wraps after about 49.7 days. Compare
-// with unsigned differences.
+// Milliseconds since the process started; wraps after about 49.7 days.
+// Compare with unsigned differences.
 uint32_t GetTickCount();
-// High-resolution counter and its frequency in counts per second.
+// High-resolution counter (100 ns counts since the process started) and its
+// frequency in counts per second.
 uint64_t QueryPerformanceCounter();
 uint64_t QueryPerformanceFrequency();
 void Sleep(uint32_t ms);

@@ -1,0 +1,159 @@
+#include "Quor.h"
+
+#include <cstdio>
+
+#include "DControl.h"
+#include "DDraw.h"
+#include "DWinApi.h"
+#include "dexception.h"
+
+// The sound and music services are built beside this file; until they are,
+// their slots stay empty.
+#if __has_include("DAudio.h") && __has_include("DMusic.h")
+#include "DAudio.h"
+#include "DMusic.h"
+#define QUOR_HAS_SOUND 1
+#endif
+
+OEngine Eng;
+
+OEngine::OEngine() {
+    FWinApi = new TWinApi();
+#ifdef QUOR_HAS_SOUND
+    FAudio = new TAudio();
+    FMusic = new TMusic();
+#endif
+    FDraw = new TDraw(FWinApi);
+    FControl = new TControl(FWinApi);
+    FMetrics.Init();
+    FInit = FRender = FUpdate = nullptr;
+}
+
+OEngine::~OEngine() {
+    FMetrics.Done();
+    delete FControl;
+    FControl = nullptr;
+    delete FDraw;
+    FDraw = nullptr;
+    delete FWinApi;
+    FWinApi = nullptr;
+#ifdef QUOR_HAS_SOUND
+    delete FMusic;
+    delete FAudio;
+#endif
+    FMusic = nullptr;
+    FAudio = nullptr;
+}
+
+void OEngine::InitDisplayMode(int32_t width, int32_t height, int32_t flags, int32_t bits) {
+    FWidth = width;
+    FHeight = height;
+    FFlags = flags;
+    FBits = bits;
+}
+
+void OEngine::InitTitle(const std::string& title) {
+    FTitle = title;
+    FTitleSet = true;
+}
+
+void OEngine::InitInitFunc(TCallback callback) {
+    FInit = callback;
+}
+
+void OEngine::InitRenderFunc(TCallback callback) {
+    FRender = callback ? callback : &NopCallback;
+}
+
+void OEngine::InitUpdateFunc(TCallback callback, int32_t interval) {
+    FUpdate = callback ? callback : &NopCallback;
+    FUpdateInterval = interval;
+}
+
+void OEngine::Init() {
+    FWinApi->Init(FWidth, FHeight, FBits, FFlags, FTitleSet ? FTitle : std::string());
+    FDraw->Init();
+    FControl->Init();
+    if (FInit)
+        FInit(this);
+}
+
+namespace {
+
+// Differences of the 32-bit millisecond clock, right across its wrap.
+inline int32_t Elapsed(int32_t now, int32_t since) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(since));
+}
+
+} // namespace
+
+void OEngine::StartLoop() {
+    // A step of 0 would never leave the catch-up loop.
+    if (FUpdateInterval <= 0)
+        RaiseException("OEngine: the update interval must be positive, not " +
+                       std::to_string(FUpdateInterval));
+    FExiting = false;
+    FLastUpdateTime = GetTimer();
+    int32_t fpsStart = GetTimer();
+    FFps = 0;
+    int32_t frames = 0;
+    while (!FExiting) {
+        const int32_t now = GetTimer();
+        while (Elapsed(now, FLastUpdateTime) > FUpdateInterval) {
+            Update();
+            FLastUpdateTime = static_cast<int32_t>(static_cast<uint32_t>(FLastUpdateTime) +
+                                                   static_cast<uint32_t>(FUpdateInterval));
+        }
+        Render();
+        ++frames;
+        if (Elapsed(GetTimer(), fpsStart) > 1000) {
+            FFps = frames;
+            FMetrics.Send("fps", FFps);
+            frames = 0;
+            fpsStart = GetTimer();
+        }
+        FWinApi->ReadMessages();
+    }
+}
+
+void OEngine::Run() {
+    Init();
+    StartLoop();
+}
+
+void OEngine::Update() {
+    if (!FUpdate)
+        return;
+    TMetricDuration d;
+    d.Init("update_dt");
+    FUpdate(this);
+    d.Done();
+}
+
+void OEngine::Render() {
+    if (!FRender)
+        return;
+    TMetricDuration d;
+    d.Init("render_dt");
+    FRender(this);
+    d.Done();
+}
+
+int32_t OEngine::Time() const {
+    return GetTimer();
+}
+
+std::string FormatLogLine(int32_t time, const std::string& category, const std::string& message) {
+    std::string t = std::to_string(time);
+    if (t.size() < 10)
+        t.insert(0, 10 - t.size(), '0');
+    return t + " " + category + " " + message;
+}
+
+void OEngine::Log(const std::string& category, const std::string& message) {
+    const std::string line = FormatLogLine(FLastUpdateTime, category, message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+void OEngine::NopCallback(TEngine) {}

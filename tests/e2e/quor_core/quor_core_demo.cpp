@@ -1,0 +1,66 @@
+// Opens a 320 x 240 window titled "Quor core demo", draws a red filled
+// rectangle at (10, 10, 50, 30), a green 3-pixel outline at (100, 20, 40, 40)
+// and a blue 1-pixel outline at (200, 100, 20, 20) on black; logs every key and
+// button that becomes held or released with its code, the frames per second
+// when they change, and ends with exit code 0 when Escape is held.
+#include <GL/gl.h>
+
+#include <string>
+
+#include "DControl.h"
+#include "DDraw.h"
+#include "Quor.h"
+
+namespace {
+
+bool held[256];
+int32_t lastFps = -1;
+
+void Init(TEngine e) {
+    e->Log("G", "init " + std::to_string(e->FUpdateInterval));
+}
+
+void Update(TEngine e) {
+    for (int code = 0; code < 256; ++code) {
+        const bool now = e->FControl->Pressed(static_cast<uint8_t>(code));
+        if (now != held[code]) {
+            held[code] = now;
+            e->Log("G", std::string(now ? "pressed " : "released ") + std::to_string(code));
+        }
+    }
+    if (e->FFps != lastFps) {
+        lastFps = e->FFps;
+        e->Log("G", "fps " + std::to_string(lastFps));
+    }
+    if (e->FControl->Pressed(KEY_ESC)) {
+        e->Log("G", "bye");
+        e->StopLoop();
+    }
+}
+
+void Render(TEngine e) {
+    TDraw& d = *e->FDraw;
+    d.BeginRender();
+    d.ClearScreen({0, 0, 0, 1});
+    d.Start2D();
+    d.BlendMode(BM_NO);
+    glColor4f(1, 0, 0, 1);
+    d.RectFilled({{10, 10}, {50, 30}});
+    glColor4f(0, 1, 0, 1);
+    d.Width(3).Rect({{100, 20}, {40, 40}});
+    glColor4f(0, 0, 1, 1);
+    d.Width(1).Rect({{200, 100}, {20, 20}});
+    d.EndRender();
+}
+
+} // namespace
+
+int main() {
+    Eng.InitDisplayMode(320, 240, QUOR_GL, 32);
+    Eng.InitTitle("Quor core demo");
+    Eng.InitInitFunc(&Init);
+    Eng.InitRenderFunc(&Render);
+    Eng.InitUpdateFunc(&Update, 30);
+    Eng.Run();
+    return 0;
+}

@@ -1,0 +1,93 @@
+"""The engine core for real: window placement and title, pixels of the drawing
+service, held keys through the input service, Escape, and the log format."""
+import re
+import subprocess
+import time
+import unittest
+
+import e2e
+
+BLACK, RED, GREEN, BLUE = (0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255)
+
+
+def focus(d, wid, program):
+    """Gives the window the keyboard focus, checked by a key the program logs.
+    (No window manager runs, so focus is set by hand.)"""
+    x, y, w, h = d.window_geometry(wid)
+    d.move(x + w // 2, y + h // 2)
+    for _ in range(20):
+        subprocess.run(["xdotool", "windowfocus", wid], env=d.env, timeout=10,
+                       capture_output=True)
+        d.key("shift")
+        try:
+            program.wait_output("released 16", timeout=1.5)
+            return
+        except TimeoutError:
+            pass
+    raise AssertionError("the window never took the keyboard focus")
+
+
+class QuorCore(unittest.TestCase):
+    def test_window_pixels_keys_and_log(self):
+        with e2e.Display(1024, 768) as d:
+            p = d.start("quor_core_demo")
+            try:
+                wid = d.find_window("^Quor core demo$")
+                self.assertEqual(d.window_name(wid), "Quor core demo")
+                # centred: ((1024 - 320) / 2, (768 - 240) / 2)
+                self.assertEqual(d.window_geometry(wid), (352, 264, 320, 240))
+                ox, oy = 352, 264
+                shot = d.wait_pixel(ox + 10, oy + 10, RED)
+
+                # The filled rectangle (10, 10, 50, 30) and nothing else is red.
+                self.assertEqual(shot.count(RED, (ox + 10, oy + 10, 50, 30)), 1500)
+                self.assertEqual(shot.count(RED, (ox, oy, 320, 240)), 1500)
+                # The 3-pixel outline of (100, 20, 40, 40): its outer edge is the
+                # rectangle, its inside stays black.
+                self.assertEqual(shot.count(GREEN, (ox + 100, oy + 20, 40, 40)), 40 * 40 - 34 * 34)
+                self.assertEqual(shot.count(GREEN, (ox, oy, 320, 240)), 40 * 40 - 34 * 34)
+                self.assertEqual(shot.count(BLACK, (ox + 103, oy + 23, 34, 34)), 34 * 34)
+                # The 1-pixel outline of (200, 100, 20, 20): pixel rows/columns
+                # 200..220 and 100..120 with the corner closed by the overshoot
+                # pixels (199, 100) and (200, 99).
+                for (x, y) in [(199, 100), (200, 99), (200, 100), (220, 100), (220, 120),
+                               (200, 120), (210, 100), (220, 110), (210, 120), (200, 110)]:
+                    self.assertEqual(shot.pixel(ox + x, oy + y), BLUE, (x, y))
+                for (x, y) in [(199, 99), (221, 100), (201, 101), (199, 110), (210, 121),
+                               (221, 121), (198, 100), (200, 98)]:
+                    self.assertEqual(shot.pixel(ox + x, oy + y), BLACK, (x, y))
+                self.assertEqual(shot.count(BLUE, (ox, oy, 320, 240)), 21 * 4 - 4 + 2)
+
+                focus(d, wid, p)
+                # A held key is seen by TControl.Pressed with its Windows code.
+                d.key_down("a")
+                p.wait_output("pressed 65")
+                d.key_down("F1")
+                p.wait_output("pressed 112")
+                d.key_up("a")
+                d.key_up("F1")
+                p.wait_output("released 65")
+                p.wait_output("released 112")
+                p.wait_output("fps ")
+                # Keys are polled by the update, so Escape is held, not tapped.
+                d.key_down("Escape")
+                self.assertEqual(p.wait(10), 0)
+                d.key_up("Escape")
+            finally:
+                p.kill()
+            out = p.stdout()
+            lines = out.splitlines()
+            self.assertIn("init 30", lines[0])
+            self.assertTrue(lines[-1].endswith(" G bye"), lines[-1])
+            for line in lines:
+                self.assertRegex(line, r"^[0-9]{10} G ")
+            # Key events arrive in order: held before released.
+            self.assertLess(out.index("pressed 65"), out.index("released 65"))
+            # Frames per second: 0 during the first second, then counted.
+            fps = [int(m) for m in re.findall(r" G fps (\d+)", out)]
+            self.assertEqual(fps[0], 0)
+            self.assertTrue(any(f > 0 for f in fps[1:]), fps)
+
+
+if __name__ == "__main__":
+    unittest.main()
