@@ -14,7 +14,9 @@ namespace {
 
 std::vector<std::string> gProgramArgs;
 
-int32_t ArgCount() { return int32_t(gProgramArgs.size()) - 1; }
+int32_t ArgCount() {
+    return int32_t(gProgramArgs.size()) - 1;
+}
 
 std::string ProgramArg(int32_t index) {
     if (index < 0 || index >= int32_t(gProgramArgs.size()))
@@ -59,8 +61,8 @@ void Arg(char shortName, const std::string& longName, std::string& target,
     Args.back().A = &target;
 }
 
-void Arg(char shortName, const std::string& longName, std::string& target,
-         const char* defaultValue, TArgCallback callback) {
+void Arg(char shortName, const std::string& longName, std::string& target, const char* defaultValue,
+         TArgCallback callback) {
     Arg(shortName, longName, target, std::string(defaultValue), std::move(callback));
 }
 

@@ -13,13 +13,13 @@ using PArg = TArg*;
 using TArgCallback = std::function<std::string(PArg)>;
 
 struct TArg {
-    char S = 0;                // short letter
-    std::string L;             // long name
-    bool NeedArgument = true;  // the option takes a value
-    bool* B = nullptr;         // exactly one target is set
+    char S = 0;               // short letter
+    std::string L;            // long name
+    bool NeedArgument = true; // the option takes a value
+    bool* B = nullptr;        // exactly one target is set
     int32_t* I = nullptr;
     std::string* A = nullptr;
-    TArgCallback Callback;     // may be empty
+    TArgCallback Callback; // may be empty
 };
 
 // Registered options in order, and the parser's state.
@@ -37,8 +37,8 @@ void Arg(char shortName, const std::string& longName, int32_t& target, int32_t d
 void Arg(char shortName, const std::string& longName, std::string& target,
          const std::string& defaultValue, TArgCallback callback = nullptr);
 // Disambiguates a text default given as a literal.
-void Arg(char shortName, const std::string& longName, std::string& target,
-         const char* defaultValue, TArgCallback callback = nullptr);
+void Arg(char shortName, const std::string& longName, std::string& target, const char* defaultValue,
+         TArgCallback callback = nullptr);
 
 void ProcessArgument(TArg& arg);
 

@@ -8,11 +8,15 @@ namespace {
 
 std::atomic<TFatalHandler> gFatalHandler{nullptr};
 
-void ThrowFatal(const std::string& message) { throw EFatalError(message); }
+void ThrowFatal(const std::string& message) {
+    throw EFatalError(message);
+}
 
 } // namespace
 
-TFatalHandler SetFatalHandler(TFatalHandler handler) { return gFatalHandler.exchange(handler); }
+TFatalHandler SetFatalHandler(TFatalHandler handler) {
+    return gFatalHandler.exchange(handler);
+}
 
 void RaiseException(const std::string& message) {
     if (TFatalHandler handler = gFatalHandler.load())
@@ -27,4 +31,6 @@ void RaiseException(const std::string& message) {
 
 TFatalTrap::TFatalTrap() : FPrevious(SetFatalHandler(&ThrowFatal)) {}
 
-TFatalTrap::~TFatalTrap() { SetFatalHandler(FPrevious); }
+TFatalTrap::~TFatalTrap() {
+    SetFatalHandler(FPrevious);
+}

@@ -17,4 +17,6 @@ struct TObject {
 
 using PObject = TObject*;
 
-inline void Free(TObject* object) { TObject::Free(object); }
+inline void Free(TObject* object) {
+    TObject::Free(object);
+}

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-std::string IntToStr(int32_t x) { return std::to_string(x); }
+std::string IntToStr(int32_t x) {
+    return std::to_string(x);
+}
 
 int32_t StrToInt(const std::string& text) {
     size_t i = 0;

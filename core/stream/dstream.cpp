@@ -11,27 +11,41 @@ void TStream::Init() {
     FWritable = false;
 }
 
-int32_t TStream::Read(void*, int32_t) { RaiseException("TStream.Read is an abstract method"); }
+int32_t TStream::Read(void*, int32_t) {
+    RaiseException("TStream.Read is an abstract method");
+}
 
 int32_t TStream::Write(const void*, int32_t) {
     RaiseException("TStream.Write is an abstract method");
 }
 
-bool TStream::IsReadable() { return FReadable; }
+bool TStream::IsReadable() {
+    return FReadable;
+}
 
-bool TStream::IsWritable() { return FWritable; }
+bool TStream::IsWritable() {
+    return FWritable;
+}
 
 int64_t TStream::Seek(int64_t, TSeekOrigin) {
     RaiseException("TStream.Seek is not implemented yet");
 }
 
-int64_t TStream::GetPosition() { RaiseException("TStream.GetPosition is an abstract method"); }
+int64_t TStream::GetPosition() {
+    RaiseException("TStream.GetPosition is an abstract method");
+}
 
-bool TStream::Eof() { RaiseException("TStream.EOF is an abstract method"); }
+bool TStream::Eof() {
+    RaiseException("TStream.EOF is an abstract method");
+}
 
-int64_t TStream::GetSize() { RaiseException("TStream.GetSize is an abstract method"); }
+int64_t TStream::GetSize() {
+    RaiseException("TStream.GetSize is an abstract method");
+}
 
-void TStream::Rewind() { Seek(0, SO_BEGINNING); }
+void TStream::Rewind() {
+    Seek(0, SO_BEGINNING);
+}
 
 void TStream::ReadBuffer(void* buffer, int32_t count) {
     if (Read(buffer, count) < count)

@@ -30,6 +30,14 @@ void TStreamFile::Init(const std::string& name, TFileMode mode) {
         F = std::fopen(FTempName.c_str(), "wb");
         FWritable = F != nullptr;
     }
+    // fopen takes a folder for reading; it is no file to read, so it fails here.
+    struct stat info;
+    if (F && mode == FM_READ && fstat(fileno(F), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(F);
+        F = nullptr;
+        FReadable = false;
+        errno = EISDIR;
+    }
     if (!F) {
         int error = errno;
         FTempName.clear();
@@ -107,7 +115,9 @@ int64_t TStreamFile::GetPosition() {
     return position;
 }
 
-bool TStreamFile::Eof() { return GetPosition() >= GetSize(); }
+bool TStreamFile::Eof() {
+    return GetPosition() >= GetSize();
+}
 
 int64_t TStreamFile::GetSize() {
     if (!F)
@@ -125,7 +135,9 @@ TData assign(const std::string& name) {
     return TData(TStreamFile::Create(name.substr(0, 255), FM_READ), true);
 }
 
-TData Asset(const std::string& name) { return assign(name); }
+TData Asset(const std::string& name) {
+    return assign(name);
+}
 
 TData::TData(const std::string& fileName) : TData(assign(fileName)) {}
 

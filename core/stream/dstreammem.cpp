@@ -37,7 +37,9 @@ void TStreamMem::Done() {
     FBuffer = nullptr;
 }
 
-void TStreamMem::Destroy() { Done(); }
+void TStreamMem::Destroy() {
+    Done();
+}
 
 int32_t TStreamMem::Read(void* buffer, int32_t count) {
     if (!FBuffer || count <= 0 || FPosition < 0 || FPosition >= FSize)
@@ -78,8 +80,14 @@ int64_t TStreamMem::Seek(int64_t offset, TSeekOrigin origin) {
     return FPosition;
 }
 
-int64_t TStreamMem::GetPosition() { return FPosition; }
+int64_t TStreamMem::GetPosition() {
+    return FPosition;
+}
 
-bool TStreamMem::Eof() { return FPosition >= FSize; }
+bool TStreamMem::Eof() {
+    return FPosition >= FSize;
+}
 
-int64_t TStreamMem::GetSize() { return FSize; }
+int64_t TStreamMem::GetSize() {
+    return FSize;
+}

@@ -8,7 +8,7 @@
 
 struct TStreamMem : TStream {
     uint8_t* FBuffer = nullptr;
-    int64_t FSize = 0;      // size given + 1
+    int64_t FSize = 0; // size given + 1
     int64_t FPosition = 0;
     bool FAutoFree = false; // the stream owns the block (malloc'd) and frees it
 

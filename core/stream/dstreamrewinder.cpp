@@ -43,7 +43,9 @@ int32_t TStreamRewinder::Bufferize(int32_t count) {
     return got;
 }
 
-void TStreamRewinder::StopBuffering() { FBuffering = false; }
+void TStreamRewinder::StopBuffering() {
+    FBuffering = false;
+}
 
 int32_t TStreamRewinder::Read(void* buffer, int32_t count) {
     if (count <= 0)
@@ -80,7 +82,9 @@ int32_t TStreamRewinder::Read(void* buffer, int32_t count) {
     return avail;
 }
 
-int32_t TStreamRewinder::Write(const void*, int32_t) { return 0; }
+int32_t TStreamRewinder::Write(const void*, int32_t) {
+    return 0;
+}
 
 int64_t TStreamRewinder::Seek(int64_t offset, TSeekOrigin origin) {
     if (offset != 0 || origin != SO_BEGINNING)
@@ -89,8 +93,14 @@ int64_t TStreamRewinder::Seek(int64_t offset, TSeekOrigin origin) {
     return 0;
 }
 
-int64_t TStreamRewinder::GetPosition() { return FPosition; }
+int64_t TStreamRewinder::GetPosition() {
+    return FPosition;
+}
 
-bool TStreamRewinder::Eof() { return FStream->Eof(); }
+bool TStreamRewinder::Eof() {
+    return FStream->Eof();
+}
 
-int64_t TStreamRewinder::GetSize() { return FStream->GetSize(); }
+int64_t TStreamRewinder::GetSize() {
+    return FStream->GetSize();
+}

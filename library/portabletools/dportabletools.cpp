@@ -9,6 +9,10 @@ std::string& ToolsDir() {
 
 } // namespace
 
-void SetupPortableToolsDir(const std::string& path) { ToolsDir() = path; }
+void SetupPortableToolsDir(const std::string& path) {
+    ToolsDir() = path;
+}
 
-const std::string& PortableToolsDir() { return ToolsDir(); }
+const std::string& PortableToolsDir() {
+    return ToolsDir();
+}

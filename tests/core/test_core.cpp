@@ -21,10 +21,20 @@ TEST(StrNum, StrToInt) {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"0", 0},           {"42", 42},     {"-7", -7},          {"+5", 5},
-        {"12a", 0},         {"a12", 0},     {"", 0},             {"-", 0},
-        {" 1", 0},          {"1.5", 0},     {"2147483647", INT32_MAX},
-        {"-2147483648", INT32_MIN},         {"2147483648", 0},   {"99999999999999999999", 0},
+        {"0", 0},
+        {"42", 42},
+        {"-7", -7},
+        {"+5", 5},
+        {"12a", 0},
+        {"a12", 0},
+        {"", 0},
+        {"-", 0},
+        {" 1", 0},
+        {"1.5", 0},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", 0},
+        {"99999999999999999999", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
@@ -42,14 +52,15 @@ TEST(StrNum, Hex) {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"ff", 255},       {"FF", 255},          {"1G", 16},   {"", 0},
-        {"0x10", 16},      {"8c0045ff", int32_t(0x8c0045ffu)}, {"ffffffff", -1},
-        {"100000000", 0},  {"123456789", 0x23456789},
+        {"ff", 255},      {"FF", 255},      {"1G", 16},
+        {"", 0},          {"0x10", 16},     {"8c0045ff", int32_t(0x8c0045ffu)},
+        {"ffffffff", -1}, {"100000000", 0}, {"123456789", 0x23456789},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HexToInt(c.text), c.value) << c.text;
     const std::string digits = "0123456789abcdefABCDEF";
-    const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
+    const int values[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                          11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
     for (size_t i = 0; i < digits.size(); ++i)
         EXPECT_EQ(HexDigitToInt(digits[i]), values[i]) << digits[i];
     for (char c : std::string("gG/:@`x -"))

@@ -62,11 +62,20 @@ TEST(Args, Table) {
         // "--" ends parsing.
         {{"--", "-w", "800"}, 1024, 768, "data/maps/map.json", false, ""},
         // Errors stop parsing; what was set stays.
-        {{"-w", "9", "level", "-h", "1"}, 9, 768, "data/maps/map.json", false,
+        {{"-w", "9", "level", "-h", "1"},
+         9,
+         768,
+         "data/maps/map.json",
+         false,
          "Unknown option -e in level\n"},
         {{"--size", "3", "-q"}, 1024, 768, "data/maps/map.json", false, "Unknown option --size\n"},
         {{"-h", "5", "", "-q"}, 1024, 5, "data/maps/map.json", false, "Unexpected argument: \n"},
-        {{"x"}, 1024, 768, "data/maps/map.json", false, std::string("Unknown option -\0 in x\n", 23)},
+        {{"x"},
+         1024,
+         768,
+         "data/maps/map.json",
+         false,
+         std::string("Unknown option -\0 in x\n", 23)},
     };
     for (const Case& c : cases) {
         std::string name;

@@ -12,5 +12,9 @@ struct TRect2i {
 
 using PRect2i = TRect2i*;
 
-constexpr TRect2i Rect2i(int32_t x, int32_t y, int32_t w, int32_t h) { return {{x, y}, {w, h}}; }
-constexpr TRect2i Rect2i(const TVec2i& p, const TVec2i& s) { return {p, s}; }
+constexpr TRect2i Rect2i(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return {{x, y}, {w, h}};
+}
+constexpr TRect2i Rect2i(const TVec2i& p, const TVec2i& s) {
+    return {p, s};
+}

@@ -21,9 +21,21 @@ struct TVec2f {
     constexpr TVec2f operator-() const { return {-X, -Y}; }
     constexpr TVec2f operator*(float s) const { return {X * s, Y * s}; }
     constexpr TVec2f operator/(float s) const { return {X / s, Y / s}; }
-    TVec2f& operator+=(const TVec2f& b) { X += b.X; Y += b.Y; return *this; }
-    TVec2f& operator-=(const TVec2f& b) { X -= b.X; Y -= b.Y; return *this; }
-    TVec2f& operator*=(float s) { X *= s; Y *= s; return *this; }
+    TVec2f& operator+=(const TVec2f& b) {
+        X += b.X;
+        Y += b.Y;
+        return *this;
+    }
+    TVec2f& operator-=(const TVec2f& b) {
+        X -= b.X;
+        Y -= b.Y;
+        return *this;
+    }
+    TVec2f& operator*=(float s) {
+        X *= s;
+        Y *= s;
+        return *this;
+    }
     constexpr bool operator==(const TVec2f& b) const { return X == b.X && Y == b.Y; }
 
     float Length() const { return std::sqrt(X * X + Y * Y); }
@@ -40,8 +52,18 @@ using PVec2f = TVec2f*;
 
 constexpr TVec2f ZERO2F{};
 
-constexpr TVec2f Vec2f(float x, float y) { return {x, y}; }
-constexpr TVec2f operator*(float s, const TVec2f& v) { return v * s; }
-constexpr float Dot(const TVec2f& a, const TVec2f& b) { return a.X * b.X + a.Y * b.Y; }
-inline float Length(const TVec2f& v) { return v.Length(); }
-inline TVec2f Normalize(const TVec2f& v) { return v.Normalize(); }
+constexpr TVec2f Vec2f(float x, float y) {
+    return {x, y};
+}
+constexpr TVec2f operator*(float s, const TVec2f& v) {
+    return v * s;
+}
+constexpr float Dot(const TVec2f& a, const TVec2f& b) {
+    return a.X * b.X + a.Y * b.Y;
+}
+inline float Length(const TVec2f& v) {
+    return v.Length();
+}
+inline TVec2f Normalize(const TVec2f& v) {
+    return v.Normalize();
+}

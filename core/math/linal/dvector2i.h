@@ -20,8 +20,16 @@ struct TVec2i {
     constexpr TVec2i operator-(const TVec2i& b) const { return {X - b.X, Y - b.Y}; }
     constexpr TVec2i operator-() const { return {-X, -Y}; }
     constexpr TVec2i operator*(int32_t s) const { return {X * s, Y * s}; }
-    TVec2i& operator+=(const TVec2i& b) { X += b.X; Y += b.Y; return *this; }
-    TVec2i& operator-=(const TVec2i& b) { X -= b.X; Y -= b.Y; return *this; }
+    TVec2i& operator+=(const TVec2i& b) {
+        X += b.X;
+        Y += b.Y;
+        return *this;
+    }
+    TVec2i& operator-=(const TVec2i& b) {
+        X -= b.X;
+        Y -= b.Y;
+        return *this;
+    }
     constexpr bool operator==(const TVec2i& b) const { return X == b.X && Y == b.Y; }
 
     constexpr TVec2f ToFloat() const { return {float(X), float(Y)}; }
@@ -29,4 +37,6 @@ struct TVec2i {
 
 using PVec2i = TVec2i*;
 
-constexpr TVec2i Vec2i(int32_t x, int32_t y) { return {x, y}; }
+constexpr TVec2i Vec2i(int32_t x, int32_t y) {
+    return {x, y};
+}

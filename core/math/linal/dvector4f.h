@@ -26,4 +26,6 @@ struct TVec4f {
 
 using PVec4f = TVec4f*;
 
-constexpr TVec4f Vec4f(float x, float y, float z, float w) { return {x, y, z, w}; }
+constexpr TVec4f Vec4f(float x, float y, float z, float w) {
+    return {x, y, z, w};
+}

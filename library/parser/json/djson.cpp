@@ -38,7 +38,9 @@ bool TJsonArrayEnumerator::MoveNext() {
     return false;
 }
 
-void TJson::Init() { FItems.clear(); }
+void TJson::Init() {
+    FItems.clear();
+}
 
 void TJson::Done() {
     for (TJsonItem& item : FItems)
@@ -46,7 +48,9 @@ void TJson::Done() {
     FItems.clear();
 }
 
-int32_t TJson::Length() const { return int32_t(FItems.size()); }
+int32_t TJson::Length() const {
+    return int32_t(FItems.size());
+}
 
 PJsonItem TJson::Add(const std::string& name, TJsonType type) {
     TJsonItem& item = FItems.emplace_back();
@@ -148,7 +152,9 @@ PJson TJson::Create() {
     return json;
 }
 
-void TJsonArray::Init() { FItems.clear(); }
+void TJsonArray::Init() {
+    FItems.clear();
+}
 
 void TJsonArray::Done() {
     for (TJsonValue& value : FItems)
@@ -156,9 +162,13 @@ void TJsonArray::Done() {
     FItems.clear();
 }
 
-int32_t TJsonArray::Length() const { return int32_t(FItems.size()); }
+int32_t TJsonArray::Length() const {
+    return int32_t(FItems.size());
+}
 
-PJsonValue TJsonArray::Add(PJsonValue value) { return &FItems.emplace_back(*value); }
+PJsonValue TJsonArray::Add(PJsonValue value) {
+    return &FItems.emplace_back(*value);
+}
 
 int32_t TJsonArray::Get(int32_t index, int32_t defaultValue) {
     if (index < 0 || index >= Length())

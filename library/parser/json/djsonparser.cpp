@@ -15,10 +15,18 @@ constexpr int32_t MAX_DEPTH = 512;
 // The character ReadPair returns when a container ended instead of a value.
 constexpr char END_MARK = 1;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsIdentChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsIdentChar(char c) {
+    return IsLetter(c) || IsDigit(c) || c == '_';
+}
 
 void FreeValue(TJsonValue& value) {
     if (value._Type == JSON_OBJECT)
@@ -383,8 +391,8 @@ private:
             } else {
                 Error(3, std::string("unknown char \"") + c + "\", expected field name or \"}\"");
             }
-            char r = ReadPair(c, [this, slot]() -> TJsonValue& { return FItemStack[slot].Value; },
-                              depth);
+            char r = ReadPair(
+                c, [this, slot]() -> TJsonValue& { return FItemStack[slot].Value; }, depth);
             if (r != ',' && r != '}') {
                 if (quoted)
                     Error(3, std::string("unknown char \"") + r +
@@ -403,8 +411,8 @@ private:
                 Error(4, "unexpected end of object");
             size_t slot = FValueStack.size();
             FValueStack.emplace_back();
-            char r = ReadPair(separator, [this, slot]() -> TJsonValue& { return FValueStack[slot]; },
-                              depth);
+            char r = ReadPair(
+                separator, [this, slot]() -> TJsonValue& { return FValueStack[slot]; }, depth);
             if (r == END_MARK) {
                 FValueStack.pop_back();
                 return;

@@ -84,4 +84,6 @@ std::string JsonArrayToString(PJsonArray array) {
     return out;
 }
 
-std::string BooleanToString(bool b) { return b ? "true" : "false"; }
+std::string BooleanToString(bool b) {
+    return b ? "true" : "false";
+}

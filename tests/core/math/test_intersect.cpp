@@ -19,9 +19,9 @@ TEST(Intersect, Segments) {
         {{0, 0}, {10, 0}, {10.000005f, -1}, {10.000005f, 1}, true, {10.000005f, 0}},
         // Crossing point just beyond the second segment's end.
         {{0, 0}, {10, 0}, {5, 0.5f}, {5, 2}, false, {}},
-        {{0, 0}, {10, 0}, {0, 1}, {10, 1}, false, {}},  // parallel
-        {{0, 0}, {10, 0}, {5, 0}, {15, 0}, false, {}},  // collinear, overlapping
-        {{3, 3}, {3, 3}, {0, 0}, {10, 10}, false, {}},  // zero length
+        {{0, 0}, {10, 0}, {0, 1}, {10, 1}, false, {}}, // parallel
+        {{0, 0}, {10, 0}, {5, 0}, {15, 0}, false, {}}, // collinear, overlapping
+        {{3, 3}, {3, 3}, {0, 0}, {10, 10}, false, {}}, // zero length
         {{0, 0}, {10, 10}, {3, 3}, {3, 3}, false, {}},
         {{10, 10}, {0, 0}, {10, 0}, {0, 10}, true, {5, 5}}, // ends in either order
     };
@@ -53,14 +53,16 @@ TEST(Intersect, ModeGoesToFlagsOnly) {
     TIntersectInfo2f info;
     info.T = 0.5f;
     info.Delta = Vec2f(1, 2);
-    EXPECT_TRUE(Intersect(Line2f({0, 0}, {10, 10}), Line2f({0, 10}, {10, 0}), &info, INTERSECT_ALL));
+    EXPECT_TRUE(
+        Intersect(Line2f({0, 0}, {10, 10}), Line2f({0, 10}, {10, 0}), &info, INTERSECT_ALL));
     EXPECT_EQ(info.Flags, 15);
     EXPECT_EQ(info.T, 0.5f);
     EXPECT_EQ(info.Delta, Vec2f(1, 2));
     info.Flags = 4;
     EXPECT_FALSE(Intersect(Line2f({0, 0}, {1, 0}), Line2f({0, 1}, {1, 1}), &info, 0));
     EXPECT_EQ(info.Flags, 4);
-    EXPECT_TRUE(Intersect(Line2f({0, 0}, {10, 10}), Line2f({0, 10}, {10, 0}), nullptr, INTERSECT_T));
+    EXPECT_TRUE(
+        Intersect(Line2f({0, 0}, {10, 10}), Line2f({0, 10}, {10, 0}), nullptr, INTERSECT_T));
 }
 
 TEST(Intersect, ShapesFromCorners) {

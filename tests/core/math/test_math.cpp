@@ -16,9 +16,16 @@ TEST(Math, Align) {
         int32_t alignment;
         int64_t result;
     } cases[] = {
-        {0, 64, 0},   {1, 64, 64},   {63, 64, 64},          {64, 64, 64},
-        {65, 64, 128}, {128, 64, 128}, {5, 1, 5},           {10, 4, 12},
-        {int64_t(1) << 40, 64, int64_t(1) << 40},           {(int64_t(1) << 40) + 1, 64, (int64_t(1) << 40) + 64},
+        {0, 64, 0},
+        {1, 64, 64},
+        {63, 64, 64},
+        {64, 64, 64},
+        {65, 64, 128},
+        {128, 64, 128},
+        {5, 1, 5},
+        {10, 4, 12},
+        {int64_t(1) << 40, 64, int64_t(1) << 40},
+        {(int64_t(1) << 40) + 1, 64, (int64_t(1) << 40) + 64},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Align(c.value, c.alignment), c.result) << c.value << " " << c.alignment;
@@ -29,7 +36,7 @@ TEST(Math, IsPot) {
         int32_t x;
         bool pot;
     } cases[] = {
-        {0, true},  {1, true},   {2, true},    {3, false},      {6, false},
+        {0, true},  {1, true},   {2, true},       {3, false},        {6, false},
         {64, true}, {96, false}, {1 << 30, true}, {INT32_MIN, true}, {-1, false},
     };
     for (const Case& c : cases)

@@ -203,10 +203,13 @@ TEST_F(TempDir, FileReadSeekAndSize) {
 
 TEST_F(TempDir, MissingFileIsFatalWithModeAndErrno) {
     std::string path = (dir / "missing.json").string();
-    std::string expected = "File " + path + " has not opened with mode 0: " + std::to_string(ENOENT);
+    std::string expected =
+        "File " + path + " has not opened with mode 0: " + std::to_string(ENOENT);
     EXPECT_EQ(FatalOf([&] { TStreamFile::Create(path, FM_READ); }), expected);
     EXPECT_EQ(FatalOf([&] { Asset(path); }), expected);
     EXPECT_EQ(FatalOf([&] { TData data(path); }), expected);
+    EXPECT_EQ(FatalOf([&] { TStreamFile::Create(dir.string(), FM_READ); }),
+              "File " + dir.string() + " has not opened with mode 0: " + std::to_string(EISDIR));
     std::string nowhere = (dir / "no" / "dir.txt").string();
     EXPECT_EQ(FatalOf([&] { TStreamFile::Create(nowhere, FM_WRITE); }),
               "File " + nowhere + " has not opened with mode 1: " + std::to_string(ENOENT));
@@ -245,8 +248,8 @@ TEST_F(TempDir, AssetHandleOwnsItsStream) {
     // The name is cut to 255 characters before opening.
     std::string longName = std::string(300, 'n');
     EXPECT_EQ(FatalOf([&] { Asset(longName); }),
-              "File " + std::string(255, 'n') + " has not opened with mode 0: " +
-                  std::to_string(ENOENT));
+              "File " + std::string(255, 'n') +
+                  " has not opened with mode 0: " + std::to_string(ENOENT));
 }
 
 TEST(Data, HandleWithoutOwnershipLeavesStreamAlone) {
@@ -296,7 +299,7 @@ TEST(Rewinder, AfterStopBufferingMixesKeptAndFreshBytes) {
     EXPECT_EQ(r.Read(buffer, 10), 10);
     r.Rewind();
     r.StopBuffering();
-    EXPECT_EQ(r.Read(buffer, 4), 4); // from the kept data
+    EXPECT_EQ(r.Read(buffer, 4), 4);   // from the kept data
     EXPECT_EQ(r.Read(buffer, 30), 30); // 6 kept, then 24 fresh in the same call
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(buffer[i], source->data[size_t(4 + i)]) << i;
@@ -326,8 +329,10 @@ TEST(Rewinder, OnlyRewindIsASupportedSeek) {
     TCountingStream* source = CountingStream(10);
     TStreamRewinder r;
     r.Init(source, true);
-    for (auto [offset, origin] : {std::pair{int64_t(1), SO_BEGINNING}, {int64_t(0), SO_CURRENT},
-                                  {int64_t(0), SO_END}, {int64_t(-1), SO_BEGINNING}})
+    for (auto [offset, origin] : {std::pair{int64_t(1), SO_BEGINNING},
+                                  {int64_t(0), SO_CURRENT},
+                                  {int64_t(0), SO_END},
+                                  {int64_t(-1), SO_BEGINNING}})
         EXPECT_EQ(FatalOf([&, offset = offset, origin = origin] { r.Seek(offset, origin); }),
                   "TStreamRewinder.Seek is in unsupported mode");
     EXPECT_EQ(r.Seek(0, SO_BEGINNING), 0);

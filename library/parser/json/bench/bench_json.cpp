@@ -30,8 +30,8 @@ std::string MakeDocument(size_t targetSize) {
         if (row)
             doc += ",\n";
         doc += "  {\"id\": " + std::to_string(row) + ", \"x\": " + std::to_string(next()) +
-               ", \"y\": " + std::to_string(next()) + ", \"flags\": " +
-               std::to_string(next() & 255) + ", \"path\": [";
+               ", \"y\": " + std::to_string(next()) +
+               ", \"flags\": " + std::to_string(next() & 255) + ", \"path\": [";
         for (int k = 0; k < 12; ++k)
             doc += (k ? ", " : "") + std::to_string(next());
         doc += "], \"size\": {\"w\": " + std::to_string(next() & 1023) +

@@ -56,10 +56,13 @@ const ErrorCase kErrors[] = {
     // The stream ends inside a number: the last digit is the offending character.
     {"{\"a\":12", BOTH, "(3) 1,8: unknown char \"2\", expected \":\", \"}\" or \",\""},
     // ... and after a complete value: no character, reported as NUL.
-    {"{\"a\":\"b\"", BOTH, "(3) 1,9: unknown char \"" + kNul + "\", expected \":\", \"}\" or \",\""},
+    {"{\"a\":\"b\"", BOTH,
+     "(3) 1,9: unknown char \"" + kNul + "\", expected \":\", \"}\" or \",\""},
     // In an object, "}" after a "," separator ends nothing in relaxed mode.
-    {"{\"a\",}", RELAXED, "(3) 1,7: unknown char \"" + kEndMark + "\", expected \":\", \"}\" or \",\""},
-    {"{\"a\":]", BOTH, "(3) 1,7: unknown char \"" + kEndMark + "\", expected \":\", \"}\" or \",\""},
+    {"{\"a\",}", RELAXED,
+     "(3) 1,7: unknown char \"" + kEndMark + "\", expected \":\", \"}\" or \",\""},
+    {"{\"a\":]", BOTH,
+     "(3) 1,7: unknown char \"" + kEndMark + "\", expected \":\", \"}\" or \",\""},
     {"{", BOTH, "(4) 1,2: unexpected end of object"},
     {"{\"a\":1,", BOTH, "(4) 1,8: unexpected end of object"},
     {"{\"a\":[", BOTH, "(4) 1,7: unexpected end of object"},
@@ -90,7 +93,8 @@ const ErrorCase kErrors[] = {
     {"{\n\"a\":1.5}", BOTH, "(9) 2,7: float numbers underconstruction, sorry :("},
     {"{\r\n\"a\":1.5}", BOTH, "(9) 2,7: float numbers underconstruction, sorry :("},
     {"{\r\"a\":1.5}", BOTH, "(9) 1,9: float numbers underconstruction, sorry :("},
-    {"{\"a\":\"x\ny\",\n\n  \"b\":\t1.}", BOTH, "(9) 4,10: float numbers underconstruction, sorry :("},
+    {"{\"a\":\"x\ny\",\n\n  \"b\":\t1.}", BOTH,
+     "(9) 4,10: float numbers underconstruction, sorry :("},
     {"{\r\n  \"a\": 1,\r\n  \"b\": x\r\n}", STRICT, "(8) 3,9: unknown value started with x"},
 };
 
@@ -166,15 +170,14 @@ TEST(JsonReader, TextNulIsABlank) {
 }
 
 TEST(JsonReader, RelaxedDocument) {
-    const std::string doc =
-        "// relaxed\n"
-        "{\r\n"
-        "  name: \"maze\", speed = 5, lives, 3,\r\n"
-        "  _flag: true, off: false, nothing: null, word: hello_2,\n"
-        "  list: [1, -2, 007, [], {}, \"s\",], \"quoted name\": -,\n"
-        "  sub = {inner: {deep: 1,},},\n"
-        "  esc: \"a\\tb\\\"c\\\\d\\/e\\nf\\u0041\\u4e2d\\q\", raw: \"x\ny\",\n"
-        "  big: 4294967297, min: -2147483648, after: 7 }";
+    const std::string doc = "// relaxed\n"
+                            "{\r\n"
+                            "  name: \"maze\", speed = 5, lives, 3,\r\n"
+                            "  _flag: true, off: false, nothing: null, word: hello_2,\n"
+                            "  list: [1, -2, 007, [], {}, \"s\",], \"quoted name\": -,\n"
+                            "  sub = {inner: {deep: 1,},},\n"
+                            "  esc: \"a\\tb\\\"c\\\\d\\/e\\nf\\u0041\\u4e2d\\q\", raw: \"x\ny\",\n"
+                            "  big: 4294967297, min: -2147483648, after: 7 }";
     std::string body = doc.substr(doc.find('{'));
     for (Source kind : kSources) {
         TJson json;

@@ -10,7 +10,8 @@ namespace {
 void Read(const std::string& text, TJson& json, bool strict) {
     TFatalTrap trap;
     ASSERT_TRUE(ParseJson(
-        TData(TStreamMem::Create(const_cast<char*>(text.data()), int64_t(text.size()), false), true),
+        TData(TStreamMem::Create(const_cast<char*>(text.data()), int64_t(text.size()), false),
+              true),
         json, strict));
 }
 
@@ -62,10 +63,9 @@ TEST(JsonWriter, RelaxedDocumentRoundTrips) {
     Read(relaxed, first, false);
     const std::string line = JsonToString(&first);
     // Names are always quoted, whatever the source used.
-    EXPECT_EQ(line,
-              "{ \"name\" : \"hello\", \"speed\" : 5, \"flag\" : true, \"nothing\" : null, "
-              "\"off\" : false, \"list\" : [ 1, [ 2, 3 ], { \"a\" : -4 } ], "
-              "\"sub\" : { \"x\" : \"tab\there\" } }");
+    EXPECT_EQ(line, "{ \"name\" : \"hello\", \"speed\" : 5, \"flag\" : true, \"nothing\" : null, "
+                    "\"off\" : false, \"list\" : [ 1, [ 2, 3 ], { \"a\" : -4 } ], "
+                    "\"sub\" : { \"x\" : \"tab\there\" } }");
     TJson second;
     second.Init();
     Read(line, second, false);
