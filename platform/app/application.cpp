@@ -302,11 +302,120 @@ void System::exit(int code) {
     else std::exit(code);
 }
 
+namespace {
+
+// A plain box of our own, for systems where SDL has no native one (no helper
+// program, no usable X fonts): the text, an OK button, and Return, Escape,
+// Space, a click on OK or closing the window to dismiss it.
+bool ownErrorBox(const std::string& text) {
+    const int w = 480, pad = 16, lineH = 20, buttonW = 90, buttonH = 30;
+    // Wrap by characters (UTF-8 aware enough: break only at spaces).
+    std::vector<std::string> lines;
+    {
+        std::string line, word;
+        auto flush = [&] {
+            if (!word.empty()) {
+                if (!line.empty() && (line.size() + 1 + word.size()) > 60) {
+                    lines.push_back(line);
+                    line.clear();
+                }
+                line += (line.empty() ? "" : " ") + word;
+                word.clear();
+            }
+        };
+        for (char c : text) {
+            if (c == ' ' || c == '\n') {
+                flush();
+                if (c == '\n') {
+                    lines.push_back(line);
+                    line.clear();
+                }
+            } else {
+                word += c;
+            }
+        }
+        flush();
+        if (!line.empty()) lines.push_back(line);
+    }
+    if (lines.size() > 20) lines.resize(20);
+    const int h = pad * 3 + int(lines.size()) * lineH + buttonH;
+    SDL_Window* win = SDL_CreateWindow("Error", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                       SDL_WINDOW_SHOWN);
+    if (!win) return false;
+    const int bx = w - pad - buttonW, by = h - pad - buttonH;
+    auto draw = [&] {
+        SDL_Surface* surf = SDL_GetWindowSurface(win);
+        if (!surf) return;
+        cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, surf->w, surf->h);
+        cairo_t* cr = cairo_create(cs);
+        cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
+        cairo_paint(cr);
+        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 14);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            cairo_move_to(cr, pad, pad + 14 + double(i) * lineH);
+            cairo_show_text(cr, lines[i].c_str());
+        }
+        cairo_rectangle(cr, bx + 0.5, by + 0.5, buttonW - 1, buttonH - 1);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        cairo_text_extents_t te;
+        cairo_text_extents(cr, "OK", &te);
+        cairo_move_to(cr, bx + (buttonW - te.x_advance) / 2, by + buttonH / 2 + 5);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_show_text(cr, "OK");
+        cairo_destroy(cr);
+        cairo_surface_flush(cs);
+        SDL_ConvertPixels(surf->w, surf->h, SDL_PIXELFORMAT_XRGB8888, cairo_image_surface_get_data(cs),
+                          cairo_image_surface_get_stride(cs), surf->format->format, surf->pixels,
+                          surf->pitch);
+        cairo_surface_destroy(cs);
+        SDL_UpdateWindowSurface(win);
+    };
+    draw();
+    for (bool open = true; open;) {
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, 200)) {
+            draw();
+            continue;
+        }
+        switch (e.type) {
+        case SDL_QUIT: open = false; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) draw();
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_ESCAPE ||
+                e.key.keysym.sym == SDLK_SPACE || e.key.keysym.sym == SDLK_KP_ENTER)
+                open = false;
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.x >= bx && e.button.x < bx + buttonW && e.button.y >= by &&
+                e.button.y < by + buttonH)
+                open = false;
+            break;
+        default: break;
+        }
+    }
+    SDL_DestroyWindow(win);
+    return true;
+}
+
+}  // namespace
+
 void showErrorBox(const std::string& text) {
     std::fprintf(stderr, "Error: %s\n", text.c_str());
     std::fflush(stderr);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr) != 0)
+        ownErrorBox(text);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace app
