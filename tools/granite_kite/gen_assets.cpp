@@ -104,14 +104,15 @@ sf::Image bullet() {
 }
 
 // Status panel pieces:
-//   (0, 0, 40, 30) frame, whose top (0, 0, 40, 20) is also the HP bar (tinted);
+//   (0, 0, 40, 30) frame (two clear rows at the bottom), whose top (0, 0, 40, 20) is also the HP bar (tinted);
 //   (40, 19, 40, 11) reload bar; (0, 29, 30, 30) turn arrow pointing clockwise.
 sf::Image panel() {
     sf::Image img;
     img.create(80, 60, sf::Color::Transparent);
-    for (unsigned y = 0; y < 29; ++y) {
+    // Rows 28 and 29 stay clear: smoothing samples the row above the arrow.
+    for (unsigned y = 0; y < 28; ++y) {
         for (unsigned x = 0; x < 40; ++x) {
-            bool border = x == 0 || x == 39 || y == 0 || y == 28;
+            bool border = x == 0 || x == 39 || y == 0 || y == 27;
             sf::Color c = border ? sf::Color(40, 40, 40)
                           : y < 20 ? sf::Color::White
                                    : sf::Color(70, 70, 70);

@@ -122,5 +122,59 @@ class OnePlayerMatch(unittest.TestCase):
                 p.kill()
 
 
+def brightness(shot, x, y):
+    return sum(shot.pixel(x, y))
+
+
+class MenuScreens(unittest.TestCase):
+    def test_settings_rules_and_going_back(self):
+        with e2e.Display(W, H) as d:
+            p = d.start("granite_kite", env=game_env())
+            try:
+                wid = d.find_window("^Granite kite$")
+                e2e.wait_until(lambda: d.screenshot().count(MENU_SELECTED, (75, 110, 200, 70)) > 200,
+                               timeout=20, what="main menu")
+                d.focus(wid)
+
+                # Settings: the music bar is 3 units per volume step from x 280.
+                d.key("Down", "Return")
+                shot = e2e.wait_until(
+                    lambda: (lambda s: s if brightness(s, *screen(420, 215)) < 200 else None)(
+                        d.screenshot()), what="music bar at 50")
+                self.assertGreater(brightness(shot, *screen(440, 215)), 400)
+                self.assertLess(brightness(shot, *screen(465, 275)), 200)  # sound bar at 65: to 475
+                self.assertGreater(brightness(shot, *screen(485, 275)), 400)
+                d.key("Left")  # 45: the bar ends at 415
+                e2e.wait_until(lambda: brightness(d.screenshot(), *screen(420, 215)) > 400,
+                               what="music bar at 45")
+                d.key("Right", "Right", "Right")  # 60: ends at 460
+                e2e.wait_until(lambda: brightness(d.screenshot(), *screen(450, 215)) < 200,
+                               what="music bar at 60")
+                d.key("Escape")
+                e2e.wait_until(lambda: d.screenshot().count(MENU_SELECTED, (75, 170, 250, 70)) > 200,
+                               what="main menu with Settings selected")
+
+                # Rules: the demonstration HP bar is drawn full and green.
+                d.key("Down", "Return")
+                e2e.wait_until(lambda: d.screenshot().count((0, 255, 0), (40, 140, 120, 60)) > 500,
+                               what="rules screen")
+                d.key("Return")
+                e2e.wait_until(lambda: d.screenshot().count(MENU_SELECTED, (75, 230, 250, 70)) > 150,
+                               what="main menu with Rules selected")
+
+                # Player count menu: Escape goes back without starting a match.
+                d.key("Up", "Up", "Return")
+                e2e.wait_until(lambda: d.screenshot().count(MENU_SELECTED, (75, 60, 300, 70)) > 200,
+                               what="player count menu")
+                d.key("Escape")
+                e2e.wait_until(lambda: d.screenshot().count(MENU_SELECTED, (75, 110, 200, 70)) > 200,
+                               what="main menu again")
+                self.assertEqual(p.stdout(), "")
+                d.key("Escape")
+                self.assertEqual(p.wait(20), 0)
+            finally:
+                p.kill()
+
+
 if __name__ == "__main__":
     unittest.main()
