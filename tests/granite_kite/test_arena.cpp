@@ -69,6 +69,13 @@ TEST(GraniteLevelFile, EchoesTheLayoutsRead) {
     std::string shortLine = layout('a');
     shortLine.replace(shortLine.find("c123456789xyz"), 13, "c123456789xy");
 
+    // Without the separator, the next layout's first row is eaten as one and
+    // every later line moves up; the last layout runs short.
+    std::vector<std::string> shifted = rowsOf('i');
+    shifted[6] = "--\no123456789";
+    std::vector<std::string> third = rowsOf('q');
+    third[5] = third[6] = "0000000000000";
+
     const Case cases[] = {
         {"well formed", kWellFormed, echoOf(rowsOf('a')) + echoOf(rowsOf('h')) + echoOf(rowsOf('o'))},
         {"CR LF line ends", crlf, echoOf(rowsOf('a')) + echoOf(rowsOf('h')) + echoOf(rowsOf('o'))},
@@ -78,6 +85,8 @@ TEST(GraniteLevelFile, EchoesTheLayoutsRead) {
         {"short line stores the line end and keeps the next row", shortLine + "\n" + layout('h') +
                                                                       "\n" + layout('o'),
          echoOf(brokenRow) + echoOf(rowsOf('h')) + echoOf(rowsOf('o'))},
+        {"missing separator", layout('a') + layout('h') + "--\n" + layout('o'),
+         echoOf(rowsOf('a')) + echoOf(shifted) + echoOf(third)},
         {"short file keeps the defaults", layout('a'),
          echoOf(rowsOf('a')) + kOpenEcho + kOpenEcho},
         {"empty file", "", kOpenEcho + kOpenEcho + kOpenEcho},
