@@ -16,7 +16,7 @@
 
 namespace {
 
-TEST(StrNum, StrToInt) {
+TEST(DStrNum, StrToInt) {
     struct Case {
         const char* text;
         int32_t value;
@@ -40,14 +40,14 @@ TEST(StrNum, StrToInt) {
         EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
 }
 
-TEST(StrNum, IntToStr) {
+TEST(DStrNum, IntToStr) {
     EXPECT_EQ(IntToStr(0), "0");
     EXPECT_EQ(IntToStr(-15), "-15");
     EXPECT_EQ(IntToStr(INT32_MIN), "-2147483648");
     EXPECT_EQ(IntToStr(1024), "1024");
 }
 
-TEST(StrNum, Hex) {
+TEST(DStrNum, Hex) {
     struct Case {
         const char* text;
         int32_t value;
@@ -68,7 +68,7 @@ TEST(StrNum, Hex) {
     EXPECT_EQ(HexDigitToInt(char(0xC0)), 0);
 }
 
-TEST(StrNum, FloatToStrIsScientificWithPoint) {
+TEST(DStrNum, FloatToStrIsScientificWithPoint) {
     // A locale with a decimal comma must not leak into the text.
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     for (float x : {0.0f, 1.5f, -0.25f, 12345.678f, 1e-20f, 3e30f}) {
@@ -88,7 +88,7 @@ struct TCounted : TObject {
     ~TCounted() override { ++*destroyed; }
 };
 
-TEST(Objects, FreeCallsDoneThenReleases) {
+TEST(DObjects, FreeCallsDoneThenReleases) {
     TObject::Free(nullptr); // nothing happens
     int done = 0, destroyed = 0;
     auto* object = new TCounted;
@@ -99,7 +99,7 @@ TEST(Objects, FreeCallsDoneThenReleases) {
     EXPECT_EQ(destroyed, 1);
 }
 
-TEST(ThreadedBoolean, SharedBetweenThreads) {
+TEST(DThread, SharedBetweenThreads) {
     TThreadedBoolean flag;
     flag.Init(false);
     EXPECT_FALSE(flag.GetValue());
@@ -111,7 +111,7 @@ TEST(ThreadedBoolean, SharedBetweenThreads) {
     flag.Done();
 }
 
-TEST(Fatal, TrapTurnsReportIntoExceptionAndRestores) {
+TEST(DException, TrapTurnsReportIntoExceptionAndRestores) {
     {
         TFatalTrap trap;
         try {
@@ -126,7 +126,7 @@ TEST(Fatal, TrapTurnsReportIntoExceptionAndRestores) {
     EXPECT_EXIT(RaiseException("after trap"), testing::ExitedWithCode(1), "^Error: after trap\n$");
 }
 
-TEST(Fatal, ReportsOnStandardErrorWithExitCodeOne) {
+TEST(DException, ReportsOnStandardErrorWithExitCodeOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RaiseException("x"), testing::ExitedWithCode(1), "^Error: x\n$");
     EXPECT_EXIT(RaiseException(""), testing::ExitedWithCode(1), "^Error: \n$");
@@ -180,7 +180,7 @@ template <class F> TChildResult RunChild(F fn) {
     return result;
 }
 
-TEST(Fatal, ExactBytesAndBufferedOutputKept) {
+TEST(DException, ExactBytesAndBufferedOutputKept) {
     // In the child stdout is a pipe, so the log line sits in the stdio buffer until
     // the report flushes it.
     TChildResult r = RunChild([] {

@@ -36,7 +36,7 @@ Options Parse(std::vector<std::string> args) {
     return o;
 }
 
-TEST(Args, Table) {
+TEST(DArg, Table) {
     struct Case {
         std::vector<std::string> args;
         int32_t width, height;
@@ -90,13 +90,13 @@ TEST(Args, Table) {
     }
 }
 
-TEST(Args, CallbackRunsAfterTargetIsSet) {
+TEST(DArg, CallbackRunsAfterTargetIsSet) {
     Options o = Parse({"-h", "10", "--height", "20"});
     EXPECT_EQ(o.height, 20);
     EXPECT_EQ(o.callbacks, 2);
 }
 
-TEST(Args, ShortFlagsSkipUnregisteredLetters) {
+TEST(DArg, ShortFlagsSkipUnregisteredLetters) {
     ClearArgs();
     int32_t width = 0;
     Arg('w', "width", width, 1);

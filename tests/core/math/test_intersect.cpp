@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(Intersect, Segments) {
+TEST(DIntersect, Segments) {
     struct Case {
         TVec2f a1, a2, b1, b2;
         bool meet;
@@ -36,7 +36,7 @@ TEST(Intersect, Segments) {
     }
 }
 
-TEST(Intersect, SolveLeavesResultAloneWithoutSolution) {
+TEST(DIntersect, SolveLeavesResultAloneWithoutSolution) {
     float x = 7, y = 8;
     EXPECT_FALSE(Solve2LinearEquations2f(x, y, 1, 2, 3, 2, 4, 6));
     EXPECT_EQ(x, 7);
@@ -49,7 +49,7 @@ TEST(Intersect, SolveLeavesResultAloneWithoutSolution) {
     EXPECT_FALSE(Solve2LinearEquations2f(x, y, 0.00001f, 0, 1, 0, 1, 1));
 }
 
-TEST(Intersect, ModeGoesToFlagsOnly) {
+TEST(DIntersect, ModeGoesToFlagsOnly) {
     TIntersectInfo2f info;
     info.T = 0.5f;
     info.Delta = Vec2f(1, 2);
@@ -65,7 +65,7 @@ TEST(Intersect, ModeGoesToFlagsOnly) {
         Intersect(Line2f({0, 0}, {10, 10}), Line2f({0, 10}, {10, 0}), nullptr, INTERSECT_T));
 }
 
-TEST(Intersect, ShapesFromCorners) {
+TEST(DIntersect, ShapesFromCorners) {
     TLine2f l = Line2f({1, 2}, {4, 6});
     EXPECT_EQ(l.P, Vec2f(1, 2));
     EXPECT_EQ(l.D, Vec2f(3, 4));

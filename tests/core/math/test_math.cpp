@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(Math, Align) {
+TEST(DMath, Align) {
     struct Case {
         int64_t value;
         int32_t alignment;
@@ -31,7 +31,7 @@ TEST(Math, Align) {
         EXPECT_EQ(Align(c.value, c.alignment), c.result) << c.value << " " << c.alignment;
 }
 
-TEST(Math, IsPot) {
+TEST(DMath, IsPot) {
     struct Case {
         int32_t x;
         bool pot;
@@ -43,14 +43,14 @@ TEST(Math, IsPot) {
         EXPECT_EQ(IsPot(c.x), c.pot) << c.x;
 }
 
-TEST(Math, MinMaxAndEps) {
+TEST(DMath, MinMaxAndEps) {
     EXPECT_EQ(Min(-3, 2), -3);
     EXPECT_EQ(Max(-3, 2), 2);
     EXPECT_EQ(Min(INT32_MIN, INT32_MAX), INT32_MIN);
     EXPECT_EQ(EPS, 0.00001);
 }
 
-TEST(Vectors, ArrayViewAndArithmetic) {
+TEST(DVector, ArrayViewAndArithmetic) {
     TVec2f v(3, 4);
     EXPECT_EQ(v.Arr[0], 3);
     v.Arr[1] = 8;
@@ -71,7 +71,7 @@ TEST(Vectors, ArrayViewAndArithmetic) {
     EXPECT_EQ(r.S, Vec2i(30, 40));
 }
 
-TEST(Vectors, NormalizeIsZeroBelowEps) {
+TEST(DVector, NormalizeIsZeroBelowEps) {
     TVec2f n = Vec2f(3, 4).Normalize();
     EXPECT_FLOAT_EQ(n.X, 0.6f);
     EXPECT_FLOAT_EQ(n.Y, 0.8f);

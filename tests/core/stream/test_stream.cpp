@@ -28,7 +28,7 @@ std::string FatalOf(const std::function<void()>& fn) {
     return "";
 }
 
-class TempDir : public testing::Test {
+class DStreamFile : public testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
@@ -75,7 +75,7 @@ TCountingStream* CountingStream(size_t size) {
     return s;
 }
 
-TEST(StreamBase, AbstractOperationsAreFatal) {
+TEST(DStream, AbstractOperationsAreFatal) {
     TStream s;
     s.Init();
     EXPECT_TRUE(s.FReady);
@@ -98,7 +98,7 @@ TEST(StreamBase, AbstractOperationsAreFatal) {
         EXPECT_EQ(FatalOf(c.call), c.message);
 }
 
-TEST(StreamMem, CoversTheTrailingNul) {
+TEST(DStreamMem, CoversTheTrailingNul) {
     std::string text = "hello";
     TStreamMem s;
     s.Init(text.data(), int64_t(text.size()), false);
@@ -120,7 +120,7 @@ TEST(StreamMem, CoversTheTrailingNul) {
     s.Done();
 }
 
-TEST(StreamMem, ClampsReadsAndWritesToTheBlock) {
+TEST(DStreamMem, ClampsReadsAndWritesToTheBlock) {
     std::string text = "abcd";
     TStreamMem s;
     s.Init(text.data(), 4, false);
@@ -144,7 +144,7 @@ TEST(StreamMem, ClampsReadsAndWritesToTheBlock) {
     s.Done();
 }
 
-TEST(StreamMem, OwnedBlockIsFreedByEitherDestructor) {
+TEST(DStreamMem, OwnedBlockIsFreedByEitherDestructor) {
     for (bool viaDestroy : {false, true}) {
         auto* block = static_cast<char*>(std::malloc(4));
         std::memcpy(block, "abc", 4);
@@ -166,7 +166,7 @@ TEST(StreamMem, OwnedBlockIsFreedByEitherDestructor) {
     s.Done();
 }
 
-TEST(StreamMem, NullBlockReadsNothing) {
+TEST(DStreamMem, NullBlockReadsNothing) {
     TStreamMem s;
     s.Init(nullptr, 0, false);
     char c = 'x';
@@ -175,7 +175,7 @@ TEST(StreamMem, NullBlockReadsNothing) {
     s.Done();
 }
 
-TEST_F(TempDir, FileReadSeekAndSize) {
+TEST_F(DStreamFile, FileReadSeekAndSize) {
     std::string path = Write("data.bin", "0123456789");
     PStreamFile f = TStreamFile::Create(path, FM_READ);
     EXPECT_EQ(f->FName, path);
@@ -201,7 +201,7 @@ TEST_F(TempDir, FileReadSeekAndSize) {
     TObject::Free(f);
 }
 
-TEST_F(TempDir, MissingFileIsFatalWithModeAndErrno) {
+TEST_F(DStreamFile, MissingFileIsFatalWithModeAndErrno) {
     std::string path = (dir / "missing.json").string();
     std::string expected =
         "File " + path + " has not opened with mode 0: " + std::to_string(ENOENT);
@@ -215,7 +215,7 @@ TEST_F(TempDir, MissingFileIsFatalWithModeAndErrno) {
               "File " + nowhere + " has not opened with mode 1: " + std::to_string(ENOENT));
 }
 
-TEST(StreamFile, MissingAssetEndsTheProcess) {
+TEST(DStreamFileExit, MissingAssetEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child re-runs the test, so the name must not depend on the process.
     std::string path = "/nonexistent-folder/gone.tga";
@@ -223,7 +223,7 @@ TEST(StreamFile, MissingAssetEndsTheProcess) {
                 "^Error: File " + path + " has not opened with mode 0: 2\n$");
 }
 
-TEST_F(TempDir, WriteReplacesTheFileOnlyWhenDone) {
+TEST_F(DStreamFile, WriteReplacesTheFileOnlyWhenDone) {
     std::string path = Write("save.json", "old contents");
     PStreamFile f = TStreamFile::Create(path, FM_WRITE);
     EXPECT_TRUE(f->IsWritable());
@@ -235,7 +235,7 @@ TEST_F(TempDir, WriteReplacesTheFileOnlyWhenDone) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-TEST_F(TempDir, AssetHandleOwnsItsStream) {
+TEST_F(DStreamFile, AssetHandleOwnsItsStream) {
     std::string path = Write("a.txt", "abc");
     TData data = Asset(path);
     ASSERT_NE(data.FStream, nullptr);
@@ -252,7 +252,7 @@ TEST_F(TempDir, AssetHandleOwnsItsStream) {
                   " has not opened with mode 0: " + std::to_string(ENOENT));
 }
 
-TEST(Data, HandleWithoutOwnershipLeavesStreamAlone) {
+TEST(DData, HandleWithoutOwnershipLeavesStreamAlone) {
     std::string text = "abc";
     TStreamMem s;
     s.Init(text.data(), 3, false);
@@ -265,7 +265,7 @@ TEST(Data, HandleWithoutOwnershipLeavesStreamAlone) {
     s.Done();
 }
 
-TEST(Rewinder, ReplaysKeptBytesAndReadsTheSourceOnce) {
+TEST(DStreamRewinder, ReplaysKeptBytesAndReadsTheSourceOnce) {
     TCountingStream* source = CountingStream(100);
     TStreamRewinder r;
     r.Init(source, true);
@@ -291,7 +291,7 @@ TEST(Rewinder, ReplaysKeptBytesAndReadsTheSourceOnce) {
     r.Done(); // frees the source: ASan checks it
 }
 
-TEST(Rewinder, AfterStopBufferingMixesKeptAndFreshBytes) {
+TEST(DStreamRewinder, AfterStopBufferingMixesKeptAndFreshBytes) {
     TCountingStream* source = CountingStream(100);
     TStreamRewinder r;
     r.Init(source, false);
@@ -314,7 +314,7 @@ TEST(Rewinder, AfterStopBufferingMixesKeptAndFreshBytes) {
     TObject::Free(source);
 }
 
-TEST(Rewinder, NullBufferSkipsKeptBytes) {
+TEST(DStreamRewinder, NullBufferSkipsKeptBytes) {
     TCountingStream* source = CountingStream(10);
     PStreamRewinder r = TStreamRewinder::Create(source, true);
     EXPECT_EQ(r->Read(nullptr, 3), 3);
@@ -325,7 +325,7 @@ TEST(Rewinder, NullBufferSkipsKeptBytes) {
     TObject::Free(r);
 }
 
-TEST(Rewinder, OnlyRewindIsASupportedSeek) {
+TEST(DStreamRewinder, OnlyRewindIsASupportedSeek) {
     TCountingStream* source = CountingStream(10);
     TStreamRewinder r;
     r.Init(source, true);
@@ -339,7 +339,7 @@ TEST(Rewinder, OnlyRewindIsASupportedSeek) {
     r.Done();
 }
 
-TEST_F(TempDir, PebblecoveReadsTheRestIntoOneBlock) {
+TEST_F(DStreamFile, PebblecoveReadsTheRestIntoOneBlock) {
     for (size_t size : {size_t(0), size_t(5), size_t(1024), size_t(3000)}) {
         std::string bytes;
         for (size_t i = 0; i < size; ++i)

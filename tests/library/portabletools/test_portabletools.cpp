@@ -2,7 +2,7 @@
 
 #include "dportabletools.h"
 
-TEST(PortableTools, DefaultAndReplace) {
+TEST(DPortableTools, DefaultAndReplace) {
     EXPECT_EQ(PortableToolsDir(), "data\\tools");
     SetupPortableToolsDir("tools/bin");
     EXPECT_EQ(PortableToolsDir(), "tools/bin");

@@ -18,7 +18,7 @@ TJsonValue TextValue(const std::string& s) {
     return v;
 }
 
-TEST(Json, TypedGetReturnsDefaultForMissingOrOtherType) {
+TEST(DJson, TypedGetReturnsDefaultForMissingOrOtherType) {
     TJson json;
     json.Init();
     TJsonValue speed = TextValue("300");
@@ -48,7 +48,7 @@ TEST(Json, TypedGetReturnsDefaultForMissingOrOtherType) {
     EXPECT_EQ(json.Length(), 0);
 }
 
-TEST(Json, FindReportsPresenceAndType) {
+TEST(DJson, FindReportsPresenceAndType) {
     TJson json;
     json.Init();
     json.Add("a", "text");
@@ -82,7 +82,7 @@ TEST(Json, FindReportsPresenceAndType) {
     json.Done();
 }
 
-TEST(Json, DuplicateNamesAnswerFromTheFirst) {
+TEST(DJson, DuplicateNamesAnswerFromTheFirst) {
     TJson json;
     json.Init();
     json.Add("k", "first")->Add("k", "second");
@@ -94,7 +94,7 @@ TEST(Json, DuplicateNamesAnswerFromTheFirst) {
     json.Done();
 }
 
-TEST(Json, DoneFreesNestedContainersOnce) {
+TEST(DJson, DoneFreesNestedContainersOnce) {
     // An object holding an array of objects and an object holding an array:
     // ASan reports anything leaked or freed twice.
     TJson json;
@@ -120,7 +120,7 @@ TEST(Json, DoneFreesNestedContainersOnce) {
     json.Done(); // a finished object has nothing left to free
 }
 
-TEST(JsonArray, GetAndEnumerate) {
+TEST(DJsonArray, GetAndEnumerate) {
     TJsonArray array;
     array.Init();
     for ([[maybe_unused]] PJsonItem item : array)
@@ -151,7 +151,7 @@ TEST(JsonArray, GetAndEnumerate) {
     array.Done();
 }
 
-TEST(Json, EnumeratesItemsInOrder) {
+TEST(DJson, EnumeratesItemsInOrder) {
     TJson json;
     json.Init();
     json.Add("a", "1")->Add("b", "2")->Add("a", "3");

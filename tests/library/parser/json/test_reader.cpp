@@ -98,7 +98,7 @@ const ErrorCase kErrors[] = {
     {"{\r\n  \"a\": 1,\r\n  \"b\": x\r\n}", STRICT, "(8) 3,9: unknown value started with x"},
 };
 
-TEST(JsonReader, ErrorTable) {
+TEST(DJsonReader, ErrorTable) {
     for (const ErrorCase& c : kErrors)
         for (bool strict : {true, false}) {
             if ((c.mode == STRICT && !strict) || (c.mode == RELAXED && strict))
@@ -110,12 +110,12 @@ TEST(JsonReader, ErrorTable) {
 }
 
 // The cases above that only fail in one mode are accepted in the other.
-TEST(JsonReader, ModeOnlyErrorsPassInTheOtherMode) {
+TEST(DJsonReader, ModeOnlyErrorsPassInTheOtherMode) {
     for (const char* input : {"{a:1}", "{_a:1}", "{\"a\":true}", "{\"a\":null}"})
         EXPECT_EQ(ParseError(Source::Memory, input, false), "") << input;
 }
 
-TEST(JsonReader, NestingIsLimited) {
+TEST(DJsonReader, NestingIsLimited) {
     auto nested = [](int depth) {
         std::string doc = "{\"a\":";
         for (int i = 1; i < depth; ++i)
@@ -135,7 +135,7 @@ TEST(JsonReader, NestingIsLimited) {
               "TJsonParser: (11) 1,1538: nesting deeper than 512 levels");
 }
 
-TEST(JsonReader, ErrorEndsTheProcess) {
+TEST(DJsonReader, ErrorEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -150,7 +150,7 @@ TEST(JsonReader, ErrorEndsTheProcess) {
 }
 
 // A text in a memory stream brings its NUL: a blank that ends a number.
-TEST(JsonReader, TextNulIsABlank) {
+TEST(DJsonReader, TextNulIsABlank) {
     std::string text = "{a:1";
     TJson json;
     json.Init();
@@ -169,7 +169,7 @@ TEST(JsonReader, TextNulIsABlank) {
     json.Done();
 }
 
-TEST(JsonReader, RelaxedDocument) {
+TEST(DJsonReader, RelaxedDocument) {
     const std::string doc = "// relaxed\n"
                             "{\r\n"
                             "  name: \"maze\", speed = 5, lives, 3,\r\n"
@@ -218,7 +218,7 @@ TEST(JsonReader, RelaxedDocument) {
     }
 }
 
-TEST(JsonReader, StrictAcceptsTrailingCommasAndAlternativeSeparators) {
+TEST(DJsonReader, StrictAcceptsTrailingCommasAndAlternativeSeparators) {
     TJson json;
     json.Init();
     ASSERT_EQ(ParseError(Source::Memory,
@@ -233,7 +233,7 @@ TEST(JsonReader, StrictAcceptsTrailingCommasAndAlternativeSeparators) {
     EXPECT_EQ(json.Length(), 0);
 }
 
-TEST(JsonReader, StreamStandsBehindTheDocument) {
+TEST(DJsonReader, StreamStandsBehindTheDocument) {
     const std::string text = "{\"a\":[1,2]} tail";
     for (Source kind : kSources) {
         TestSource source(kind, text);
@@ -245,7 +245,7 @@ TEST(JsonReader, StreamStandsBehindTheDocument) {
     }
 }
 
-TEST(JsonReader, LargeDocumentFromAFile) {
+TEST(DJsonReader, LargeDocumentFromAFile) {
     // Crosses the reader's chunk boundaries, with a string split between chunks.
     std::string doc = "{\"list\": [";
     for (int i = 0; i < 30000; ++i)
@@ -264,7 +264,7 @@ TEST(JsonReader, LargeDocumentFromAFile) {
     }
 }
 
-TEST(JsonReader, NotReadyStreamGivesFalseAndEmptyTarget) {
+TEST(DJsonReader, NotReadyStreamGivesFalseAndEmptyTarget) {
     TStreamMem stream; // never initialised: not ready
     TJson json;
     json.Init();
@@ -274,7 +274,7 @@ TEST(JsonReader, NotReadyStreamGivesFalseAndEmptyTarget) {
     EXPECT_FALSE(ParseJson(static_cast<PStream>(nullptr), json, false));
 }
 
-TEST(JsonReader, DataHandleIsReleasedAfterParse) {
+TEST(DJsonReader, DataHandleIsReleasedAfterParse) {
     // Owned streams are freed on success and when an error unwinds (ASan checks both).
     std::string good = "{a:1}", bad = "{a:1.0}";
     TJson json;

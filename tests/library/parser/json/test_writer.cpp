@@ -15,7 +15,7 @@ void Read(const std::string& text, TJson& json, bool strict) {
         json, strict));
 }
 
-TEST(JsonWriter, ExactSpacing) {
+TEST(DJsonWriter, ExactSpacing) {
     TJson json;
     json.Init();
     EXPECT_EQ(JsonToString(&json), "{  }");
@@ -54,7 +54,7 @@ TEST(JsonWriter, ExactSpacing) {
     json.Done();
 }
 
-TEST(JsonWriter, RelaxedDocumentRoundTrips) {
+TEST(DJsonWriter, RelaxedDocumentRoundTrips) {
     const std::string relaxed =
         "{\r\n  name: hello, speed = 5, flag: true,\r\n  nothing: null, off: false,\r\n"
         "  list: [1, [2, 3,], {a: -4,},],\r\n  sub: {x: \"tab\\there\",},\r\n}";
@@ -74,7 +74,7 @@ TEST(JsonWriter, RelaxedDocumentRoundTrips) {
     second.Done();
 }
 
-TEST(JsonWriter, QuotesAndBackslashesSurviveARoundTrip) {
+TEST(DJsonWriter, QuotesAndBackslashesSurviveARoundTrip) {
     // A map name with a quote must not corrupt the save file.
     TJson json;
     json.Init();
