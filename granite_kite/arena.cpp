@@ -48,7 +48,7 @@ private:
     int last_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 void Arena::fillDefault(Grid& g) {
     for (int l = 0; l < kLayouts; ++l)
@@ -78,7 +78,7 @@ bool Arena::readLevel(std::istream& in, Grid& g) {
                 rd.skipLine();
         }
         if (l < kLayouts - 1 && !rd.atEnd())
-            rd.get();  // start of the separator line
+            rd.get(); // start of the separator line
         if (!rd.atEnd())
             rd.skipLine();
     }
@@ -103,8 +103,9 @@ Arena::Arena(const sf::Texture& texture, const std::string& levelPath, std::ostr
     if (!file) {
         std::cerr << levelPath << ": cannot be opened, playing on the open field\n";
     } else if (!readLevel(file, grid)) {
-        std::cerr << levelPath << ": the file ends before the third layout is complete; "
-                                  "the missing cells are open floor\n";
+        std::cerr << levelPath
+                  << ": the file ends before the third layout is complete; "
+                     "the missing cells are open floor\n";
     }
     layout = 0;
     cycleTimer = 0;

@@ -10,8 +10,8 @@
 #include "entity.h"
 
 struct Tile : Entity {
-    char cell = '0';   // character shown now
-    bool free = true;  // no tank or bullet covers it this frame
+    char cell = '0';  // character shown now
+    bool free = true; // no tank or bullet covers it this frame
     sf::Sprite sprite;
 };
 

@@ -13,14 +13,10 @@ void spawnPlayers(const sf::Texture& texture, std::vector<Tank>& players, int co
     }
 }
 
-Match::Match(const sf::Texture& tankTex, const sf::Texture& barrierTex, const sf::Texture& bulletTex,
-             int count, const std::string& levelPath)
-    : tankTexture(tankTex),
-      bulletTexture(bulletTex),
-      playerCount(count),
-      arena(barrierTex, levelPath),
-      players(count),
-      mobs(count == 1 ? 4 : 0) {
+Match::Match(const sf::Texture& tankTex, const sf::Texture& barrierTex,
+             const sf::Texture& bulletTex, int count, const std::string& levelPath)
+    : tankTexture(tankTex), bulletTexture(bulletTex), playerCount(count),
+      arena(barrierTex, levelPath), players(count), mobs(count == 1 ? 4 : 0) {
     aliveMobs = count == 1 ? 4 : 0;
     if (count == 1) {
         players[0].init(tankTexture, 0, 1, 375, 225, 0, 0);
@@ -124,4 +120,6 @@ std::string formatClock(float seconds) {
     return out;
 }
 
-int waveCountdown(float waveTimer) { return static_cast<int>(3.4 - waveTimer); }
+int waveCountdown(float waveTimer) {
+    return static_cast<int>(3.4 - waveTimer);
+}

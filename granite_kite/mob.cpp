@@ -150,11 +150,20 @@ bool Mob::think(float dt, Arena& arena, std::vector<Tank>& players, int playerCo
         } else if (close(static_cast<float>(targetAngle), rotation, 2)) {
             sprite.setRotation(static_cast<float>(targetAngle));
             switch (targetAngle) {
-            case 0: dirX = 1, dirY = 0; break;
-            case 90: dirX = 0, dirY = 1; break;
-            case 180: dirX = -1, dirY = 0; break;
-            case 270: dirX = 0, dirY = -1; break;
-            default: break;
+            case 0:
+                dirX = 1, dirY = 0;
+                break;
+            case 90:
+                dirX = 0, dirY = 1;
+                break;
+            case 180:
+                dirX = -1, dirY = 0;
+                break;
+            case 270:
+                dirX = 0, dirY = -1;
+                break;
+            default:
+                break;
             }
             state = Driving;
         }

@@ -60,7 +60,7 @@ void beginFrame(sf::RenderWindow& window) {
     window.draw(globals->background);
 }
 
-}  // namespace
+} // namespace
 
 void loadGlobals(Globals& g) {
     globals = &g;

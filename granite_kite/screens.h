@@ -21,7 +21,7 @@ struct Globals {
     int soundVolume = 65;
     int musicVolume = 50;
     bool exitGame = false;
-    sf::Text outlineText;  // reused by drawOutlinedText
+    sf::Text outlineText; // reused by drawOutlinedText
 };
 
 extern Globals* globals;

@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 
-static int systemRand() { return std::rand(); }
+static int systemRand() {
+    return std::rand();
+}
 
 int (*randomSource)() = systemRand;
-int gameRand() { return randomSource(); }
+int gameRand() {
+    return randomSource();
+}
 
 int bubbleIndex = 0;
 void (*bubbleSink)(int) = nullptr;

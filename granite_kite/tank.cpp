@@ -11,15 +11,20 @@ namespace {
 constexpr double kPi = 3.1415926535;
 constexpr float kTapTime = 0.25f;
 constexpr float kPushEpsilon = 1e-5f;
-}  // namespace
+} // namespace
 
 sf::Color typeColour(int type) {
     switch (type) {
-    case 1: return sf::Color(10, 0, 120, 255);
-    case 2: return sf::Color(0, 100, 0, 255);
-    case 3: return sf::Color(130, 0, 0, 255);
-    case 4: return sf::Color(140, 100, 0, 255);
-    default: return sf::Color::White;
+    case 1:
+        return sf::Color(10, 0, 120, 255);
+    case 2:
+        return sf::Color(0, 100, 0, 255);
+    case 3:
+        return sf::Color(130, 0, 0, 255);
+    case 4:
+        return sf::Color(140, 100, 0, 255);
+    default:
+        return sf::Color::White;
     }
 }
 
@@ -263,7 +268,7 @@ bool overlaps(const Entity& a, const Entity& b) {
     float reach = a.radius + b.radius;
     return reach * reach > dx * dx + dy * dy;
 }
-}  // namespace
+} // namespace
 
 void bulletHits(Bullet& b, std::vector<Tank>& players, std::vector<Mob>& mobs, int& kills,
                 int& aliveMobs) {
@@ -338,11 +343,20 @@ void HudPanel::draw(sf::RenderTarget& window, const Tank& tank) {
     hpBar.setTextureRect(sf::IntRect(0, 0, hp * 10, 20));
     reloadBar.setTextureRect(sf::IntRect(40, 19, reloadWidth, 11));
     switch (hp) {
-    case 4: hpBar.setColor(sf::Color(0, 255, 0)); break;
-    case 3: hpBar.setColor(sf::Color(255, 255, 0)); break;
-    case 2: hpBar.setColor(sf::Color(255, 150, 0)); break;
-    case 1: hpBar.setColor(sf::Color(255, 0, 0)); break;
-    default: break;
+    case 4:
+        hpBar.setColor(sf::Color(0, 255, 0));
+        break;
+    case 3:
+        hpBar.setColor(sf::Color(255, 255, 0));
+        break;
+    case 2:
+        hpBar.setColor(sf::Color(255, 150, 0));
+        break;
+    case 1:
+        hpBar.setColor(sf::Color(255, 0, 0));
+        break;
+    default:
+        break;
     }
     turnDir = tank.turnDir;
     arrowSign = tank.state == Turning ? 1 : -1;

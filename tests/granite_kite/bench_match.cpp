@@ -24,9 +24,19 @@ sf::Event keyEvent(bool press) {
 // Returns true when the player fires.
 bool keyPlayer(Tank& t, int phase) {
     switch (phase) {
-    case 0: case 30: case 32: case 60: case 80: return t.handleKey(keyEvent(true));
-    case 1: case 31: case 61: case 140: return t.handleKey(keyEvent(false));
-    default: return false;
+    case 0:
+    case 30:
+    case 32:
+    case 60:
+    case 80:
+        return t.handleKey(keyEvent(true));
+    case 1:
+    case 31:
+    case 61:
+    case 140:
+        return t.handleKey(keyEvent(false));
+    default:
+        return false;
     }
 }
 
@@ -67,9 +77,9 @@ void BM_MatchFrame(benchmark::State& state) {
     state.counters["bullets_avg"] = static_cast<double>(bulletFrames) / static_cast<double>(frame);
     state.counters["kills"] = match.kills;
 }
-BENCHMARK(BM_MatchFrame)->Iterations(60 * 600);  // ten minutes of play
+BENCHMARK(BM_MatchFrame)->Iterations(60 * 600); // ten minutes of play
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::atexit(gk_test::PrivateDisplay::stop);

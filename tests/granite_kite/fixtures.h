@@ -80,4 +80,4 @@ private:
     int (*saved_)();
 };
 
-}  // namespace gk_test
+} // namespace gk_test

@@ -15,7 +15,6 @@ extern char** environ;
 
 namespace gk_test {
 
-
 class PrivateDisplay {
 public:
     PrivateDisplay() {
@@ -23,8 +22,8 @@ public:
         if (pipe(fds) != 0)
             return;
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "64x64x24",
-                              "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb",     "-displayfd", fd.c_str(), "-screen", "0",
+                              "64x64x24", "-nolisten",  "tcp",      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -59,4 +58,4 @@ private:
     static inline pid_t pid_ = -1;
 };
 
-}  // namespace gk_test
+} // namespace gk_test

@@ -15,7 +15,9 @@ using gk_test::LevelFile;
 
 // Three distinct layouts: 'a'..'g' rows, 'h'..'n' rows, 'o'..'u' rows, each
 // row its letter then digits 1-9, 'x', 'y', 'z'.
-std::string row(char first) { return std::string(1, first) + "123456789xyz"; }
+std::string row(char first) {
+    return std::string(1, first) + "123456789xyz";
+}
 std::string layout(char first) {
     std::string s;
     for (int r = 0; r < 7; ++r)
@@ -59,7 +61,7 @@ TEST(GraniteLevelFile, EchoesTheLayoutsRead) {
         std::string echo;
     };
     std::vector<std::string> brokenRow = rowsOf('a');
-    brokenRow[2] = "c123456789xy\n";  // 12 characters: column 13 holds the line end
+    brokenRow[2] = "c123456789xy\n"; // 12 characters: column 13 holds the line end
     std::string crlf;
     for (char c : kWellFormed) {
         if (c == '\n')
@@ -77,18 +79,18 @@ TEST(GraniteLevelFile, EchoesTheLayoutsRead) {
     third[5] = third[6] = "0000000000000";
 
     const Case cases[] = {
-        {"well formed", kWellFormed, echoOf(rowsOf('a')) + echoOf(rowsOf('h')) + echoOf(rowsOf('o'))},
+        {"well formed", kWellFormed,
+         echoOf(rowsOf('a')) + echoOf(rowsOf('h')) + echoOf(rowsOf('o'))},
         {"CR LF line ends", crlf, echoOf(rowsOf('a')) + echoOf(rowsOf('h')) + echoOf(rowsOf('o'))},
         {"long rows are cut after 13",
          longLayout('a') + "\n" + longLayout('h') + "\n" + longLayout('o'),
          echoOf(rowsOf('a')) + echoOf(rowsOf('h')) + echoOf(rowsOf('o'))},
-        {"short line stores the line end and keeps the next row", shortLine + "\n" + layout('h') +
-                                                                      "\n" + layout('o'),
+        {"short line stores the line end and keeps the next row",
+         shortLine + "\n" + layout('h') + "\n" + layout('o'),
          echoOf(brokenRow) + echoOf(rowsOf('h')) + echoOf(rowsOf('o'))},
         {"missing separator", layout('a') + layout('h') + "--\n" + layout('o'),
          echoOf(rowsOf('a')) + echoOf(shifted) + echoOf(third)},
-        {"short file keeps the defaults", layout('a'),
-         echoOf(rowsOf('a')) + kOpenEcho + kOpenEcho},
+        {"short file keeps the defaults", layout('a'), echoOf(rowsOf('a')) + kOpenEcho + kOpenEcho},
         {"empty file", "", kOpenEcho + kOpenEcho + kOpenEcho},
     };
     for (const Case& c : cases) {
@@ -109,7 +111,7 @@ TEST(GraniteLevelFile, MissingSeparatorSwallowsTheNextFirstRow) {
     }
     EXPECT_EQ(first, row('i'));
     EXPECT_EQ(sixth, row('n'));
-    EXPECT_EQ(g[1][1][7], '-');  // the separator line became the last row
+    EXPECT_EQ(g[1][1][7], '-'); // the separator line became the last row
     EXPECT_EQ(g[1][3][7], '\n');
     EXPECT_EQ(g[1][4][7], 'o');
 }
@@ -177,14 +179,14 @@ TEST(GraniteArenaTiles, LayoutsCycleEveryThirtySecondsAndWaitForCoveredFloor) {
 
     a.cycleLayouts(29.9f);
     EXPECT_EQ(a.layout, 0);
-    a.tileAt(2, 2)->free = false;  // a tank stands on it
+    a.tileAt(2, 2)->free = false; // a tank stands on it
     a.cycleLayouts(0.2f);
     EXPECT_EQ(a.layout, 1);
     EXPECT_FLOAT_EQ(a.cycleTimer, 0);
     EXPECT_EQ(a.cellAt(1, 1), 'h');
-    EXPECT_EQ(a.cellAt(2, 2), '0');  // held while covered
+    EXPECT_EQ(a.cellAt(2, 2), '0'); // held while covered
     a.cycleLayouts(0.1f);
-    EXPECT_EQ(a.cellAt(2, 2), '1');  // caught up once uncovered
+    EXPECT_EQ(a.cellAt(2, 2), '1'); // caught up once uncovered
 
     // Other characters are never held back.
     a.tileAt(3, 3)->free = false;
@@ -200,15 +202,15 @@ TEST(GranitePushOut, AlongTheAxisOfTheLargerDistance) {
     box.x = 100;
     box.y = 100;
     box.halfW = 25;
-    box.halfH = 20;  // halfH only sets the y distance, not the overlap test
+    box.halfH = 20; // halfH only sets the y distance, not the overlap test
     struct Case {
         float x, y;
         float dx, dy;
     };
     const Case cases[] = {
-        {130, 105, 33, 0},  {70, 95, -33, 0},  {105, 130, 0, 28},
-        {95, 72, 0, -28},   {120, 120, 0, 28}, // equal distances go along y
-        {133, 100, 0, 0},   {100, 140, 0, 0},  // just out of reach
+        {130, 105, 33, 0}, {70, 95, -33, 0},  {105, 130, 0, 28},
+        {95, 72, 0, -28},  {120, 120, 0, 28}, // equal distances go along y
+        {133, 100, 0, 0},  {100, 140, 0, 0},  // just out of reach
     };
     for (const Case& c : cases) {
         Entity circle;
@@ -222,4 +224,4 @@ TEST(GranitePushOut, AlongTheAxisOfTheLargerDistance) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -42,30 +42,28 @@ TEST(GraniteOneButton, TableOfTransitions) {
     const Row rows[] = {
         {"idle press starts a turn", Idle, 1, 0.7f, 1, true, Turning, 0, false, 0.7f, 1},
         {"idle release does nothing", Idle, 0, 0.7f, 1, false, Idle, 0, false, 0.7f, 1},
-        {"turning: first release is noted", Turning, 0, 0.7f, 1, false, Turning, 1, false, 0.7f,
-         1},
+        {"turning: first release is noted", Turning, 0, 0.7f, 1, false, Turning, 1, false, 0.7f, 1},
         {"turning: press while held does nothing", Turning, 0, 0.7f, 1, true, Turning, 0, false,
          0.7f, 1},
-        {"turning: press after release opens the tap window", Turning, 1, 0.7f, 1, true,
-         TapWindow, 0, false, 0, 1},
+        {"turning: press after release opens the tap window", Turning, 1, 0.7f, 1, true, TapWindow,
+         0, false, 0, 1},
         {"turning: second release does nothing", Turning, 1, 0.7f, 1, false, Turning, 1, false,
          0.7f, 1},
         {"tap window held past 0.25 s drives (press)", TapWindow, 0, 0.3f, 1, true, Driving, 0,
          false, 0.3f, 1},
-        {"tap window held past 0.25 s drives (release)", TapWindow, 0, 0.3f, 1, false, Driving,
-         0, false, 0.3f, 1},
-        {"tap window quick release restarts the window", TapWindow, 0, 0.1f, 1, false, TapWindow,
-         1, false, 0, 1},
+        {"tap window held past 0.25 s drives (release)", TapWindow, 0, 0.3f, 1, false, Driving, 0,
+         false, 0.3f, 1},
+        {"tap window quick release restarts the window", TapWindow, 0, 0.1f, 1, false, TapWindow, 1,
+         false, 0, 1},
         {"tap window press while held does nothing", TapWindow, 0, 0.1f, 1, true, TapWindow, 0,
          false, 0.1f, 1},
-        {"tap window: released and late ends the turn", TapWindow, 1, 0.3f, 5, true, Idle, 1,
-         false, 0.3f, 5},
-        {"double tap fires when reloaded", TapWindow, 1, 0.1f, 2.5f, true, Idle, 1, true, 0.1f,
-         0},
-        {"double tap with reload exactly 2 does not fire", TapWindow, 1, 0.1f, 2.0f, true, Idle,
-         1, false, 0.1f, 2.0f},
-        {"double tap with reload below 2 does not fire", TapWindow, 1, 0.25f, 1.0f, true, Idle,
-         1, false, 0.25f, 1.0f},
+        {"tap window: released and late ends the turn", TapWindow, 1, 0.3f, 5, true, Idle, 1, false,
+         0.3f, 5},
+        {"double tap fires when reloaded", TapWindow, 1, 0.1f, 2.5f, true, Idle, 1, true, 0.1f, 0},
+        {"double tap with reload exactly 2 does not fire", TapWindow, 1, 0.1f, 2.0f, true, Idle, 1,
+         false, 0.1f, 2.0f},
+        {"double tap with reload below 2 does not fire", TapWindow, 1, 0.25f, 1.0f, true, Idle, 1,
+         false, 0.25f, 1.0f},
         {"tap window: second release does nothing", TapWindow, 1, 0.1f, 5, false, TapWindow, 1,
          false, 0.1f, 5},
         {"driving stops on release", Driving, 0, 0.7f, 1, false, Idle, 0, false, 0.7f, 1},
@@ -122,13 +120,13 @@ TEST(GraniteOneButton, FirstTurnIsCounterClockwiseAndTurnsAlternate) {
 
 TEST(GraniteOneButton, LongPressDrivesUntilReleased) {
     Arena arena = gk_test::openArena();
-    Tank t = freshTank();  // facing +x at the centre of cell (7, 4)
+    Tank t = freshTank(); // facing +x at the centre of cell (7, 4)
     t.handleKey(kPress);
     t.handleKey(kRelease);
     t.handleKey(kPress);
     t.update(0.1f, arena);
     EXPECT_EQ(t.state, TapWindow);
-    t.update(0.2f, arena);  // window over while held: drive
+    t.update(0.2f, arena); // window over while held: drive
     EXPECT_EQ(t.state, Driving);
     float x0 = t.x;
     t.update(0.1f, arena);
@@ -143,9 +141,9 @@ TEST(GraniteOneButton, DoubleTapFiresAtMostOncePerTwoSeconds) {
     Arena arena = gk_test::openArena();
     Tank t = freshTank();
     auto doubleTap = [&] {
-        t.handleKey(kPress);  // from Idle: start a turn
+        t.handleKey(kPress); // from Idle: start a turn
         t.handleKey(kRelease);
-        t.handleKey(kPress);  // open the window
+        t.handleKey(kPress); // open the window
         t.handleKey(kRelease);
         return t.handleKey(kPress);
     };
@@ -154,7 +152,7 @@ TEST(GraniteOneButton, DoubleTapFiresAtMostOncePerTwoSeconds) {
     EXPECT_EQ(t.state, Idle);
     t.update(1.0f, arena);
     EXPECT_FALSE(doubleTap());
-    EXPECT_FLOAT_EQ(t.reloadTimer, 1.0f);  // a refused shot keeps the timer running
+    EXPECT_FLOAT_EQ(t.reloadTimer, 1.0f); // a refused shot keeps the timer running
 }
 
-}  // namespace
+} // namespace

@@ -36,10 +36,10 @@ TEST(GraniteHeadings, WholeDegreesClockwiseFromPlusX) {
         int want;
     };
     const Case cases[] = {
-        {1, 0, 0},    {0, 1, 90},     {-1, 0, 180}, {0, -1, 270}, {1, -1, 315},
-        {1, 1, 45},   {-50, 1, 178},  // 178.85 truncated
-        {100, -1, 0},                 // -0.57 truncates to 0, not 359
-        {-100, -1, 181},              // -179.4 truncates to -179 -> 181
+        {1, 0, 0},       {0, 1, 90}, {-1, 0, 180},  {0, -1, 270},
+        {1, -1, 315},    {1, 1, 45}, {-50, 1, 178}, // 178.85 truncated
+        {100, -1, 0},                               // -0.57 truncates to 0, not 359
+        {-100, -1, 181},                            // -179.4 truncates to -179 -> 181
     };
     for (const Case& c : cases) {
         EXPECT_EQ(headingTo(10, 10, 10 + c.dx, 10 + c.dy), c.want) << c.dx << "," << c.dy;
@@ -53,10 +53,9 @@ TEST(GraniteHeadings, CloseAcrossTheSeam) {
         bool want;
     };
     const Case cases[] = {
-        {10, 12, 3, true},     {10, 13, 3, false},   {1, 359, 3, true},  {359, 1, 3, true},
-        {0, 360, 2, true},     {358, 2, 2, false},   // 358 is not above 360 - 2
-        {358.5f, 1.5f, 2, true}, {2, 1, 2, true},    {90, 270, 30, false},
-        {5, 355, 3, false},
+        {10, 12, 3, true},       {10, 13, 3, false}, {1, 359, 3, true},    {359, 1, 3, true},
+        {0, 360, 2, true},       {358, 2, 2, false}, // 358 is not above 360 - 2
+        {358.5f, 1.5f, 2, true}, {2, 1, 2, true},    {90, 270, 30, false}, {5, 355, 3, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(close(c.a, c.b, c.t), c.want) << c.a << " " << c.b << " " << c.t;
@@ -67,8 +66,8 @@ TEST(GraniteMobTurn, ChoosesTheShorterWay) {
         int rotation, angle, wantDir, wantTarget;
     };
     const Case cases[] = {
-        {90, 0, -1, 0},     {270, 0, 1, 0},    {270, 360, 1, 360}, {10, 90, 1, 90},
-        {10, 270, -1, 270}, {300, 200, -1, 200}, {300, 10, 1, 10},  {100, -90, 1, 270},
+        {90, 0, -1, 0},     {270, 0, 1, 0},      {270, 360, 1, 360}, {10, 90, 1, 90},
+        {10, 270, -1, 270}, {300, 200, -1, 200}, {300, 10, 1, 10},   {100, -90, 1, 270},
     };
     for (const Case& c : cases) {
         Mob m = mobAt(375, 225, c.rotation);
@@ -82,8 +81,8 @@ TEST(GraniteMobTurn, ChoosesTheShorterWay) {
 TEST(GraniteMobSight, AlongRowsAndColumnsUntilAWall) {
     Arena arena = gk_test::openArena();
     setCell(arena, 5, 2, '1');
-    setCell(arena, 9, 6, 'x');  // other characters do not block
-    Mob m = mobAt(75, 75);      // cell (1, 1)
+    setCell(arena, 9, 6, 'x'); // other characters do not block
+    Mob m = mobAt(75, 75);     // cell (1, 1)
     m.curCol = 1;
     m.curRow = 1;
     struct Case {
@@ -91,10 +90,10 @@ TEST(GraniteMobSight, AlongRowsAndColumnsUntilAWall) {
         bool want;
     };
     const Case cases[] = {
-        {675, 75, true},    // same row, open
-        {75, 375, true},    // same column, open
-        {80, 370, true},    // nearest cell counts, not the exact line
-        {125, 125, false},  // diagonal
+        {675, 75, true},   // same row, open
+        {75, 375, true},   // same column, open
+        {80, 370, true},   // nearest cell counts, not the exact line
+        {125, 125, false}, // diagonal
         {675, 375, false},
     };
     for (const Case& c : cases)
@@ -103,8 +102,8 @@ TEST(GraniteMobSight, AlongRowsAndColumnsUntilAWall) {
     Mob row2 = mobAt(75, 125);
     row2.curCol = 1;
     row2.curRow = 2;
-    EXPECT_FALSE(row2.canSee(arena, playerAt(675, 125)));  // wall at (5, 2)
-    EXPECT_TRUE(row2.canSee(arena, playerAt(225, 125)));   // in front of it
+    EXPECT_FALSE(row2.canSee(arena, playerAt(675, 125))); // wall at (5, 2)
+    EXPECT_TRUE(row2.canSee(arena, playerAt(225, 125)));  // in front of it
     Mob row6 = mobAt(75, 325);
     row6.curCol = 1;
     row6.curRow = 6;
@@ -125,10 +124,10 @@ struct Scene {
 TEST(GraniteMobThink, AimsAtAVisiblePlayerAndAsksToFire) {
     Scene s;
     s.players.push_back(playerAt(375, 75));
-    s.mobs.push_back(mobAt(75, 75, 1));  // facing the player within 3 degrees
+    s.mobs.push_back(mobAt(75, 75, 1)); // facing the player within 3 degrees
     EXPECT_TRUE(s.think());
     EXPECT_EQ(s.mobs[0].state, Driving);
-    EXPECT_FLOAT_EQ(s.mobs[0].reloadTimer, 0);  // no update this frame
+    EXPECT_FLOAT_EQ(s.mobs[0].reloadTimer, 0); // no update this frame
 
     // A dead player is passed over; the living one behind it in the array is aimed at.
     Scene t;
@@ -181,12 +180,12 @@ TEST(GraniteMobThink, PicksOnlyFreeFloorNeighbours) {
         s.mobs.push_back(mobAt(75, 75));
         s.mobs[1].targetCol = 2;
         s.mobs[1].targetRow = 3;
-        s.mobs[1].dead = true;  // dead ones still count
+        s.mobs[1].dead = true; // dead ones still count
         EXPECT_FALSE(s.think());
         EXPECT_EQ(s.mobs[0].targetCol, c.wantCol);
         EXPECT_EQ(s.mobs[0].targetRow, c.wantRow);
         EXPECT_EQ(s.mobs[0].targetAngle, c.wantAngle);
-        EXPECT_EQ(s.mobs[0].state, Idle);  // already facing that way
+        EXPECT_EQ(s.mobs[0].state, Idle); // already facing that way
         s.think();
         EXPECT_EQ(s.mobs[0].state, Driving);
         EXPECT_FLOAT_EQ(s.mobs[0].dirY, 1);
@@ -194,13 +193,13 @@ TEST(GraniteMobThink, PicksOnlyFreeFloorNeighbours) {
 }
 
 TEST(GraniteMobThink, BoxedInStaysAndOnlyTurns) {
-    FixedRandom rnd(1);  // start at right
+    FixedRandom rnd(1); // start at right
     Scene s;
     setCell(s.arena, 3, 2, '1');
     setCell(s.arena, 3, 4, '1');
     setCell(s.arena, 2, 3, '1');
     s.mobs.push_back(mobAt(175, 175, 180));
-    s.mobs.push_back(mobAt(225, 175));  // stands in the right neighbour
+    s.mobs.push_back(mobAt(225, 175)); // stands in the right neighbour
     s.think();
     EXPECT_EQ(s.mobs[0].targetCol, 3);
     EXPECT_EQ(s.mobs[0].targetRow, 3);
@@ -230,7 +229,7 @@ TEST(GraniteMobThink, TurnsBackWhenTheTargetBecomesAWall) {
 }
 
 TEST(GraniteMobThink, DrivesFromCentreToCentre) {
-    FixedRandom rnd(1);  // prefers right
+    FixedRandom rnd(1); // prefers right
     Scene s;
     s.mobs.push_back(mobAt(175, 175, 0));
     Mob& m = s.mobs[0];
@@ -320,7 +319,7 @@ TEST(GraniteWaves, KillsCountAndManyPlayersEndWithOneLeft) {
     EXPECT_EQ(solo.kills, 1);
     EXPECT_EQ(solo.aliveMobs, 3);
     EXPECT_TRUE(solo.mobs[2].dead);
-    EXPECT_EQ(solo.bullets.size(), 1u);  // moves once more, then goes
+    EXPECT_EQ(solo.bullets.size(), 1u); // moves once more, then goes
     solo.update(0.01f);
     EXPECT_TRUE(solo.bullets.empty());
 
@@ -355,7 +354,7 @@ TEST(GraniteWaves, SameKeyDrivesBothPlayers) {
 }
 
 TEST(GraniteWaves, CountdownNumbers) {
-    const std::pair<float, int> cases[] = {{0, 3},    {0.39f, 3}, {0.41f, 2}, {1.39f, 2},
+    const std::pair<float, int> cases[] = {{0, 3},     {0.39f, 3}, {0.41f, 2}, {1.39f, 2},
                                            {1.41f, 1}, {2.39f, 1}, {2.41f, 0}, {3.0f, 0}};
     for (auto [timer, want] : cases)
         EXPECT_EQ(waveCountdown(timer), want) << timer;
@@ -366,11 +365,10 @@ TEST(GraniteClock, MinutesAndSeconds) {
         float seconds;
         const char* want;
     };
-    const Case cases[] = {{0, "00:00"},     {7.9f, "00:07"},   {59.99f, "00:59"},
-                          {750, "12:30"},   {3600, "60:00"},   {3665, "61:05"},
-                          {6000.5f, "100:00"}};
+    const Case cases[] = {{0, "00:00"},    {7.9f, "00:07"}, {59.99f, "00:59"},  {750, "12:30"},
+                          {3600, "60:00"}, {3665, "61:05"}, {6000.5f, "100:00"}};
     for (const Case& c : cases)
         EXPECT_EQ(formatClock(c.seconds), c.want) << c.seconds;
 }
 
-}  // namespace
+} // namespace

@@ -45,8 +45,10 @@ TEST(GraniteTankInit, ResetsEverythingAndReportsThePosition) {
     struct {
         int type, hp;
         sf::Color colour;
-    } const types[] = {{-3, 1, sf::Color::White},     {2, 4, sf::Color(0, 100, 0)},
-                       {3, 4, sf::Color(130, 0, 0)},  {4, 4, sf::Color(140, 100, 0)},
+    } const types[] = {{-3, 1, sf::Color::White},
+                       {2, 4, sf::Color(0, 100, 0)},
+                       {3, 4, sf::Color(130, 0, 0)},
+                       {4, 4, sf::Color(140, 100, 0)},
                        {9, 4, sf::Color::White}};
     for (const auto& c : types) {
         t.init(blankTexture(), 0, c.type, 0, 0, 0, 0);
@@ -57,16 +59,16 @@ TEST(GraniteTankInit, ResetsEverythingAndReportsThePosition) {
 
 TEST(GraniteTankWalls, PushedOutAlongTheLargerDistance) {
     Arena arena = gk_test::openArena();
-    setCell(arena, 3, 3, '1');  // centre (175, 175), reach 40
+    setCell(arena, 3, 3, '1'); // centre (175, 175), reach 40
     struct Case {
         float x, y, wantX, wantY;
     };
     const Case cases[] = {
-        {140, 170, 135, 170},  // from the left
-        {205, 180, 215, 180},  // from the right
-        {172, 142, 172, 135},  // from above
-        {180, 210, 180, 215},  // from below
-        {215, 175, 215, 175},  // touching only: no push
+        {140, 170, 135, 170}, // from the left
+        {205, 180, 215, 180}, // from the right
+        {172, 142, 172, 135}, // from above
+        {180, 210, 180, 215}, // from below
+        {215, 175, 215, 175}, // touching only: no push
     };
     for (const Case& c : cases) {
         Tank t = tankAt(c.x, c.y);
@@ -86,11 +88,11 @@ TEST(GraniteTankWalls, OuterRingHoldsADrivingTankAndFloorUnderItIsHeld) {
     t.dirY = 0;
     for (int i = 0; i < 50; ++i)
         t.update(0.1f, arena);
-    EXPECT_FLOAT_EQ(t.x, 65);  // wall tile (0, 1) at x 25 plus reach 40
+    EXPECT_FLOAT_EQ(t.x, 65); // wall tile (0, 1) at x 25 plus reach 40
     EXPECT_FALSE(arena.tileAt(1, 1)->free);
     arena.grid[1][1][1] = '1';
     arena.cycleLayouts(30.5f);
-    EXPECT_EQ(arena.cellAt(1, 1), '0');  // kept while the tank covers it
+    EXPECT_EQ(arena.cellAt(1, 1), '0'); // kept while the tank covers it
 }
 
 TEST(GraniteBullets, BounceOffWallsAxisByAxis) {
@@ -131,14 +133,14 @@ TEST(GraniteBullets, ArmAfterHalfASecondAndExpireAfterNine) {
     EXPECT_EQ(b.sprite.getColor(), sf::Color(0, 100, 0));
     for (int i = 0; i < 5; ++i)
         b.update(0.1f, arena);
-    EXPECT_FALSE(b.armed);  // 0.5 s is not past 0.5 s
+    EXPECT_FALSE(b.armed); // 0.5 s is not past 0.5 s
     b.update(0.01f, arena);
     EXPECT_TRUE(b.armed);
     b.age = 8.95f;
     EXPECT_TRUE(b.update(0.04f, arena));
     float x = b.x;
     EXPECT_FALSE(b.update(0.02f, arena));
-    EXPECT_FLOAT_EQ(b.x, x);  // expired without moving
+    EXPECT_FLOAT_EQ(b.x, x); // expired without moving
     EXPECT_FALSE(b.alive);
 }
 
@@ -164,19 +166,19 @@ TEST(GraniteBulletPairs, HeadOnExchangeVelocitiesAndEndTwoRadiiApart) {
     EXPECT_FLOAT_EQ(s.vx, -75);
     EXPECT_FLOAT_EQ(o.vx, 75);
     EXPECT_FLOAT_EQ(s.vy, 0);
-    EXPECT_EQ(s.sprite.getPosition(), sf::Vector2f(100, 100));  // follows next update
+    EXPECT_EQ(s.sprite.getPosition(), sf::Vector2f(100, 100)); // follows next update
 }
 
 TEST(GraniteBulletPairs, GlancingCollisionSwapsOnlyTheComponentAlongTheCentres) {
-    Bullet s(blankTexture(), 1, 100, 100, 0, 1);  // moving down
-    Bullet o(blankTexture(), 1, 110, 100, 0, 0);  // at rest, to the right
+    Bullet s(blankTexture(), 1, 100, 100, 0, 1); // moving down
+    Bullet o(blankTexture(), 1, 110, 100, 0, 0); // at rest, to the right
     resolveBulletPair(s, o);
     // Along x nothing moved, so nothing is exchanged.
     EXPECT_FLOAT_EQ(s.vy, 75);
     EXPECT_FLOAT_EQ(o.vx, 0);
     EXPECT_FLOAT_EQ(o.vy, 0);
     Bullet a(blankTexture(), 1, 100, 100, 0.6f, 0.8f);
-    Bullet b(blankTexture(), 1, 106, 108, 0, 0);  // along (0.6, 0.8)
+    Bullet b(blankTexture(), 1, 106, 108, 0, 0); // along (0.6, 0.8)
     resolveBulletPair(a, b);
     EXPECT_NEAR(a.vx, 0, 1e-4);
     EXPECT_NEAR(a.vy, 0, 1e-4);
@@ -243,13 +245,13 @@ TEST(GraniteBulletHits, FourthHitDestroysAPlayer) {
     std::vector<Mob> mobs;
     int kills = 0, alive = 0;
     for (int i = 0; i < 4; ++i) {
-        Bullet b(blankTexture(), 0, 300, 222.9f, 0, 0);  // just inside 15 + 8
+        Bullet b(blankTexture(), 0, 300, 222.9f, 0, 0); // just inside 15 + 8
         b.armed = true;
         bulletHits(b, players, mobs, kills, alive);
         EXPECT_EQ(players[0].dead, i == 3);
     }
     EXPECT_EQ(players[0].hp, 0);
-    Bullet miss(blankTexture(), 0, 300, 223, 0, 0);  // exactly touching: no hit
+    Bullet miss(blankTexture(), 0, 300, 223, 0, 0); // exactly touching: no hit
     players[0].init(blankTexture(), 0, 1, 300, 200, 0, 0);
     bulletHits(miss, players, mobs, kills, alive);
     EXPECT_EQ(players[0].hp, 4);
@@ -257,14 +259,14 @@ TEST(GraniteBulletHits, FourthHitDestroysAPlayer) {
 
 TEST(GraniteTankSeparation, PushesApartToThirtyUnits) {
     Tank a = tankAt(100, 100);
-    Tank b = tankAt(112, 116);  // 20 apart
+    Tank b = tankAt(112, 116); // 20 apart
     separateTanks(a, b);
     EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), 30, 1e-4);
-    EXPECT_NEAR(a.x + b.x, 212, 1e-4);  // both moved by half
+    EXPECT_NEAR(a.x + b.x, 212, 1e-4); // both moved by half
     EXPECT_FLOAT_EQ(a.sprite.getRotation(), 0);
     Tank c = tankAt(100, 100);
     Tank d = tankAt(100, 100);
-    separateTanks(c, d);  // no direction to push along: left as they are
+    separateTanks(c, d); // no direction to push along: left as they are
     EXPECT_FLOAT_EQ(c.x, 100);
     EXPECT_FLOAT_EQ(d.x, 100);
     Tank e = tankAt(130, 100);
@@ -272,4 +274,4 @@ TEST(GraniteTankSeparation, PushesApartToThirtyUnits) {
     EXPECT_FLOAT_EQ(e.x, 130);
 }
 
-}  // namespace
+} // namespace

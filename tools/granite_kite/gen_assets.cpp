@@ -104,8 +104,8 @@ sf::Image bullet() {
 }
 
 // Status panel pieces:
-//   (0, 0, 40, 30) frame (two clear rows at the bottom), whose top (0, 0, 40, 20) is also the HP bar (tinted);
-//   (40, 19, 40, 11) reload bar; (0, 29, 30, 30) turn arrow pointing clockwise.
+//   (0, 0, 40, 30) frame (two clear rows at the bottom), whose top (0, 0, 40, 20) is also the HP
+//   bar (tinted); (40, 19, 40, 11) reload bar; (0, 29, 30, 30) turn arrow pointing clockwise.
 sf::Image panel() {
     sf::Image img;
     img.create(80, 60, sf::Color::Transparent);
@@ -113,7 +113,7 @@ sf::Image panel() {
     for (unsigned y = 0; y < 28; ++y) {
         for (unsigned x = 0; x < 40; ++x) {
             bool border = x == 0 || x == 39 || y == 0 || y == 27;
-            sf::Color c = border ? sf::Color(40, 40, 40)
+            sf::Color c = border   ? sf::Color(40, 40, 40)
                           : y < 20 ? sf::Color::White
                                    : sf::Color(70, 70, 70);
             img.setPixel(x, y, c);
@@ -178,7 +178,7 @@ double note(double t, double freq, double start, double length) {
     return env * (std::sin(2 * kPi * freq * u) + 0.3 * std::sin(4 * kPi * freq * u));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -198,33 +198,35 @@ int main(int argc, char** argv) {
 
     std::uint32_t seed = 12345;
     ok = ok && writeSound(root / "Sound" / "Effects" / "pencil.wav", synth(0.18, [&seed](double t) {
-             return 0.6 * noise(seed) * std::exp(-t * 18) * (0.6 + 0.4 * std::sin(2 * kPi * 45 * t));
-         }));
+                              return 0.6 * noise(seed) * std::exp(-t * 18) *
+                                     (0.6 + 0.4 * std::sin(2 * kPi * 45 * t));
+                          }));
     ok = ok && writeSound(root / "Sound" / "Effects" / "bubble.wav", synth(0.14, [](double t) {
-             double f = 300 + 4000 * t;
-             return 0.7 * std::sin(2 * kPi * f * t) * std::exp(-t * 20);
-         }));
+                              double f = 300 + 4000 * t;
+                              return 0.7 * std::sin(2 * kPi * f * t) * std::exp(-t * 20);
+                          }));
     ok = ok && writeSound(root / "Sound" / "Effects" / "button.wav", synth(0.05, [](double t) {
-             return 0.5 * std::sin(2 * kPi * 1200 * t) * std::exp(-t * 60);
-         }));
+                              return 0.5 * std::sin(2 * kPi * 1200 * t) * std::exp(-t * 60);
+                          }));
 
     // Menu tune: a slow pentatonic phrase, 8 s, loops cleanly.
     static const double melody[16] = {392, 440, 523, 587, 523, 440, 392, 330,
                                       294, 330, 392, 440, 392, 330, 294, 262};
     ok = ok && writeSound(root / "Sound" / "Music" / "CedarNotes.ogg", synth(8.0, [](double t) {
-             double v = 0;
-             for (int i = 0; i < 16; ++i)
-                 v += note(t, melody[i], i * 0.5, 0.6);
-             v += 0.5 * note(t, 131, 0, 4) + 0.5 * note(t, 98, 4, 4);
-             return 0.3 * v;
-         }));
+                              double v = 0;
+                              for (int i = 0; i < 16; ++i)
+                                  v += note(t, melody[i], i * 0.5, 0.6);
+                              v += 0.5 * note(t, 131, 0, 4) + 0.5 * note(t, 98, 4, 4);
+                              return 0.3 * v;
+                          }));
     // Match tune: a low hum with a pulse, 8 s.
     ok = ok && writeSound(root / "Sound" / "Music" / "WillowHum.ogg", synth(8.0, [](double t) {
-             double pulse = 0.6 + 0.4 * std::sin(2 * kPi * 2 * t);
-             double v = std::sin(2 * kPi * 82.4 * t) + 0.5 * std::sin(2 * kPi * 123.5 * t) +
-                        0.25 * std::sin(2 * kPi * 164.8 * t);
-             double fade = std::fmin(1.0, std::fmin(t / 0.05, (8.0 - t) / 0.05));
-             return 0.25 * v * pulse * fade;
-         }));
+                              double pulse = 0.6 + 0.4 * std::sin(2 * kPi * 2 * t);
+                              double v = std::sin(2 * kPi * 82.4 * t) +
+                                         0.5 * std::sin(2 * kPi * 123.5 * t) +
+                                         0.25 * std::sin(2 * kPi * 164.8 * t);
+                              double fade = std::fmin(1.0, std::fmin(t / 0.05, (8.0 - t) / 0.05));
+                              return 0.25 * v * pulse * fade;
+                          }));
     return ok ? 0 : 1;
 }
