@@ -202,14 +202,21 @@ bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) 
 }
 
 void ExtractOne(const Archive& a, size_t index, const std::string& outName,
-                const std::string& destDir) {
+                const std::string& destDir, std::vector<uint8_t>& scratch) {
     if (!IsSafeRelativeName(outName)) {
         Log("Archive > Unsafe File Name Skipped: \"" + outName + "\"", 2);
         return;
     }
-    auto stream = DecodeEntry(a, a.entries[index]);
+    // One buffer serves every entry of an extraction.
+    const rqPackEntry& e = a.entries[index];
+    size_t avail = e.offset < a.size ? a.size - e.offset : 0;
+    size_t packed = e.packed < avail ? e.packed : avail;
+    size_t limit = OutputLimit(e, packed);
+    if (scratch.size() < limit) scratch.resize(limit);
+    size_t n = 0;
+    if (packed > 0) n = PackDecode(a.method, a.map + e.offset, packed, scratch.data(), limit);
     std::string path = destDir + outName;
-    if (!WriteFileSafely(path, stream->Data(), stream->Size()))
+    if (!WriteFileSafely(path, scratch.data(), n))
         Log("Archive > Cannot Write File: \"" + path + "\"", 2);
 }
 
@@ -332,19 +339,20 @@ RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int
         if (!PackOpen(archive)) return;
         const Archive& a = State().archive;
         std::string dest = destDir ? destDir : "";
+        std::vector<uint8_t> scratch;
         if (names && high >= 0) {
             for (int32_t i = 0; i <= high; ++i) {
                 const char* text = reinterpret_cast<const char*>(names[i].value);
                 std::string wanted = text ? text : "";
                 for (size_t e = 0; e < a.names.size(); ++e) {
                     if (EqualsIgnoreCase(a.names[e], wanted)) {
-                        ExtractOne(a, e, wanted, dest);
+                        ExtractOne(a, e, wanted, dest, scratch);
                         break;
                     }
                 }
             }
         } else {
-            for (size_t e = 0; e < a.names.size(); ++e) ExtractOne(a, e, a.names[e], dest);
+            for (size_t e = 0; e < a.names.size(); ++e) ExtractOne(a, e, a.names[e], dest, scratch);
         }
         Log("Archive > Extract File(s) Successful: \"" + std::string(archive) + "\"", 1);
     } catch (...) {
