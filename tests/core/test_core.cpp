@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -5,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +192,20 @@ TEST(DException, ExactBytesAndBufferedOutputKept) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "log line\n");
     EXPECT_EQ(r.err, "Error: stop\n");
+}
+
+TEST(DException, ReportsFromManyThreadsAtOnceStayWholeLines) {
+    TChildResult r = RunChild([] {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back(
+                [i] { RaiseException("thread " + std::to_string(i) + " failed"); });
+        for (std::thread& t : threads)
+            t.join();
+    });
+    EXPECT_EQ(r.code, 1);
+    // At least one report arrives; none is cut or mixed with another.
+    EXPECT_THAT(r.err, testing::MatchesRegex("(Error: thread [0-7] failed\n)+"));
 }
 
 } // namespace
