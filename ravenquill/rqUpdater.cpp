@@ -88,12 +88,17 @@ bool Download(const std::string& url, const std::string& localFile) {
         Log("Inet > Cannot Download File: \"" + localFile + "\"", 2);
         return false;
     };
-    std::unique_ptr<inet::Request> request;
+    inet::Session session;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.session || url.empty() || localFile.empty() || s.downloading) return false;
-        request = inet::Request::Open(*s.session, url, true);
-        if (!request) return fail();
+        session = *s.session;
+    }
+    // Opening may wait for the server: the lock stays free for a close meanwhile.
+    std::unique_ptr<inet::Request> request = inet::Request::Open(session, url, true);
+    if (!request) return fail();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
         s.currentFile = url;
     }
     uint64_t expected = 0;
@@ -105,7 +110,12 @@ bool Download(const std::string& url, const std::string& localFile) {
     if (request->Status() < 200 || request->Status() > 299) return fail();
     OutFile file;
     if (!rq::CreateFoldersFor(localFile) || !file.Create(localFile)) return fail();
-    s.downloading = true;
+    {
+        // A close that came in while the answer was awaited ends it here.
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.session) return fail();
+        s.downloading = true;
+    }
     uint64_t received = 0;
     char chunk[kInetChunk];
     for (;;) {
@@ -188,9 +198,13 @@ RQ_API rqBool rqInetSessionOpen() {
 RQ_API rqBool rqInetIsFileExists(const char* url) {
     try {
         InetState& s = S();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.session || !url) return 0;
-        auto request = inet::Request::Open(*s.session, url, false);
+        inet::Session session;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (!s.session || !url) return 0;
+            session = *s.session;
+        }
+        auto request = inet::Request::Open(session, url, false);
         if (!request) return 0;
         return request->Status() == 200 || request->Status() == 401 ? 1 : 0;
     } catch (...) {
@@ -210,9 +224,9 @@ RQ_API rqBool rqInetDownload(const char* url, const char* localFile) {
 RQ_API void rqInetSessionClose() {
     try {
         InetState& s = S();
+        std::lock_guard<std::mutex> lock(s.mutex);
         // During a download only ask its loop to stop; it closes the session.
         if (s.downloading.exchange(false)) return;
-        std::lock_guard<std::mutex> lock(s.mutex);
         CloseSession(s);
     } catch (...) {
     }
