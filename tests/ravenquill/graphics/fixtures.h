@@ -1,0 +1,117 @@
+// Small image fixtures built in memory, a scratch folder and the engine log
+// captured into it.
+#pragma once
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rqFiles.h"
+
+namespace fixtures {
+
+inline std::vector<uint8_t> Png(int w, int h, int colorType, const std::vector<uint8_t>& rows,
+                                int bitDepth = 8) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, png_size_t n) {
+            auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            o->insert(o->end(), d, d + n);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), bitDepth,
+                 colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_color pal[2] = {{255, 0, 0}, {0, 0, 255}};
+        png_set_PLTE(png, info, pal, 2);
+    }
+    png_write_info(png, info);
+    const size_t stride = rows.size() / static_cast<size_t>(h);
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, const_cast<png_bytep>(rows.data() + static_cast<size_t>(y) * stride));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector<uint8_t>& px,
+                                 int quality = 95) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = components;
+    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(px.data() + c.next_scanline * static_cast<size_t>(w) *
+                                                            static_cast<size_t>(components));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> out(mem, mem + size);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string t = (std::filesystem::temp_directory_path() / "rqgfx.XXXXXX").string();
+        path = ::mkdtemp(t.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& n) const { return (path / n).string(); }
+};
+
+inline void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The engine log written into a scratch file for the life of the object.
+struct LogCapture {
+    TempDir dir;
+    std::string file = dir / "Log.txt";
+    LogCapture() {
+        rq::SetLogFileName(file);
+        rq::SetLogEnabled(true);
+    }
+    ~LogCapture() { rq::SetLogEnabled(false); }
+    std::string Text() const { return Read(file); }
+    void Clear() const { Write(file, std::string()); }
+};
+
+}  // namespace fixtures
