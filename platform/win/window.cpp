@@ -17,6 +17,7 @@ struct Window::Impl {
     WindowProc proc;
     bool doubleClicks = false;
     bool fullscreen = false;
+    bool fullscreenDesktop = false; // covering the screen without a mode switch
     int samples = 0;
     // Windowed placement to go back to after full screen.
     int savedX = 0, savedY = 0, savedW = 0, savedH = 0;
@@ -146,7 +147,7 @@ Window::~Window() {
         else
             ++it;
     }
-    if (impl_->fullscreen)
+    if (impl_->fullscreen && !impl_->fullscreenDesktop)
         SDL_SetWindowFullscreen(impl_->window, 0);
     if (SDL_GL_GetCurrentContext() == impl_->gl)
         SDL_GL_MakeCurrent(impl_->window, nullptr);
@@ -230,35 +231,45 @@ bool Window::EnterFullscreen(int width, int height, int refresh) {
     }
     SDL_DisplayMode desktop{};
     SDL_GetDesktopDisplayMode(0, &desktop);
-    int rc;
     if (width <= 0 || height <= 0 || (width == desktop.w && height == desktop.h && refresh == 0)) {
-        // The desktop mode: no real mode switch, the window just covers the screen.
-        rc = SDL_SetWindowFullscreen(sw, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
-        SDL_DisplayMode want{};
-        want.w = width;
-        want.h = height;
-        want.refresh_rate = refresh;
-        SDL_DisplayMode got{};
-        if (!SDL_GetClosestDisplayMode(0, &want, &got))
-            return false;
-        SDL_SetWindowDisplayMode(sw, &got);
-        rc = SDL_SetWindowFullscreen(sw, SDL_WINDOW_FULLSCREEN);
+        // The desktop mode needs no switch: a frameless window covering the
+        // screen. (Done by hand rather than through the window manager's
+        // full-screen state, which does nothing when no manager runs.)
+        if (impl_->fullscreen && !impl_->fullscreenDesktop)
+            SDL_SetWindowFullscreen(sw, 0);
+        SDL_SetWindowBordered(sw, SDL_FALSE);
+        SDL_SetWindowSize(sw, desktop.w, desktop.h);
+        SDL_SetWindowPosition(sw, 0, 0);
+        SDL_RaiseWindow(sw);
+        impl_->fullscreen = true;
+        impl_->fullscreenDesktop = true;
+        return true;
     }
-    if (rc != 0)
+    SDL_DisplayMode want{};
+    want.w = width;
+    want.h = height;
+    want.refresh_rate = refresh;
+    SDL_DisplayMode got{};
+    if (!SDL_GetClosestDisplayMode(0, &want, &got))
+        return false;
+    SDL_SetWindowDisplayMode(sw, &got);
+    if (SDL_SetWindowFullscreen(sw, SDL_WINDOW_FULLSCREEN) != 0)
         return false;
     impl_->fullscreen = true;
+    impl_->fullscreenDesktop = false;
     return true;
 }
 
 void Window::LeaveFullscreen() {
     if (!impl_->fullscreen)
         return;
-    SDL_SetWindowFullscreen(impl_->window, 0);
+    if (!impl_->fullscreenDesktop)
+        SDL_SetWindowFullscreen(impl_->window, 0);
     SDL_SetWindowBordered(impl_->window, impl_->savedBorderless ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowSize(impl_->window, impl_->savedW, impl_->savedH);
     SDL_SetWindowPosition(impl_->window, impl_->savedX, impl_->savedY);
     impl_->fullscreen = false;
+    impl_->fullscreenDesktop = false;
 }
 
 bool Window::Fullscreen() const {

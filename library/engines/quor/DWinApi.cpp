@@ -8,6 +8,7 @@
 #include "Quor.h"
 #include "QuorBase.h"
 #include "dexception.h"
+#include "displayinfo.h"
 #include "win.h"
 
 namespace {
@@ -51,8 +52,10 @@ TWindow::TWindow(TWinApi* api, int32_t x, int32_t y, int32_t width, int32_t heig
     d.colorBits = 32;
     d.depthBits = 24;
     d.stencilBits = 8;
-    std::string error;
-    FSysWindow = win::Window::Create(d, &error);
+    std::string error = "no display";
+    // Without a display SDL would open an invisible off-screen window.
+    if (win::HasDisplay())
+        FSysWindow = win::Window::Create(d, &error);
     if (!FSysWindow)
         RaiseException("cannot open the window: " + error);
     FHandle = FSysWindow.get();

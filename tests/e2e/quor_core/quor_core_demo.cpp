@@ -1,8 +1,10 @@
 // Opens a 320 x 240 window titled "Quor core demo", draws a red filled
 // rectangle at (10, 10, 50, 30), a green 3-pixel outline at (100, 20, 40, 40)
-// and a blue 1-pixel outline at (200, 100, 20, 20) on black; logs every key and
+// and a blue 1-pixel outline at (200, 100, 20, 20) on black, and a yellow
+// 40 x 20 rectangle drawn at half scale from (250, 150); logs every key and
 // button that becomes held or released with its code, the frames per second
 // when they change, and ends with exit code 0 when Escape is held.
+// "--fullscreen" asks for the full-screen display mode.
 #include <GL/gl.h>
 
 #include <string>
@@ -50,13 +52,18 @@ void Render(TEngine e) {
     d.Width(3).Rect({{100, 20}, {40, 40}});
     glColor4f(0, 0, 1, 1);
     d.Width(1).Rect({{200, 100}, {20, 20}});
+    // Half scale after the offset: covers (250, 150) .. (269, 159).
+    d.Start2D({250, 150}, 0.5f);
+    glColor4f(1, 1, 0, 1);
+    d.RectFilled({{0, 0}, {40, 20}});
     d.EndRender();
 }
 
 } // namespace
 
-int main() {
-    Eng.InitDisplayMode(320, 240, QUOR_GL, 32);
+int main(int argc, char** argv) {
+    const bool fullscreen = argc > 1 && std::string(argv[1]) == "--fullscreen";
+    Eng.InitDisplayMode(320, 240, QUOR_GL | (fullscreen ? QUOR_FULLSCREEN : 0), 32);
     Eng.InitTitle("Quor core demo");
     Eng.InitInitFunc(&Init);
     Eng.InitRenderFunc(&Render);

@@ -1,5 +1,6 @@
 """The engine core for real: window placement and title, pixels of the drawing
 service, held keys through the input service, Escape, and the log format."""
+import os
 import re
 import subprocess
 import time
@@ -7,7 +8,7 @@ import unittest
 
 import e2e
 
-BLACK, RED, GREEN, BLUE = (0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255)
+BLACK, RED, GREEN, BLUE, YELLOW = (0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
 
 
 def focus(d, wid, program):
@@ -57,6 +58,9 @@ class QuorCore(unittest.TestCase):
                                (221, 121), (198, 100), (200, 98)]:
                     self.assertEqual(shot.pixel(ox + x, oy + y), BLACK, (x, y))
                 self.assertEqual(shot.count(BLUE, (ox, oy, 320, 240)), 21 * 4 - 4 + 2)
+                # Start2D((250, 150), 0.5): the 40 x 20 rectangle lands halved.
+                self.assertEqual(shot.count(YELLOW, (ox + 250, oy + 150, 20, 10)), 200)
+                self.assertEqual(shot.count(YELLOW, (ox, oy, 320, 240)), 200)
 
                 focus(d, wid, p)
                 # A held key is seen by TControl.Pressed with its Windows code.
@@ -68,6 +72,15 @@ class QuorCore(unittest.TestCase):
                 d.key_up("F1")
                 p.wait_output("released 65")
                 p.wait_output("released 112")
+                # Mouse buttons share the key table: right = 2, middle = 4.
+                d.run("xdotool", "mousedown", "3")
+                p.wait_output("pressed 2")
+                d.run("xdotool", "mouseup", "3")
+                p.wait_output("released 2")
+                d.run("xdotool", "mousedown", "2")
+                p.wait_output("pressed 4")
+                d.run("xdotool", "mouseup", "2")
+                p.wait_output("released 4")
                 p.wait_output("fps ")
                 # Keys are polled by the update, so Escape is held, not tapped.
                 d.key_down("Escape")
@@ -87,6 +100,32 @@ class QuorCore(unittest.TestCase):
             fps = [int(m) for m in re.findall(r" G fps (\d+)", out)]
             self.assertEqual(fps[0], 0)
             self.assertTrue(any(f > 0 for f in fps[1:]), fps)
+
+    def test_fullscreen_covers_the_screen(self):
+        with e2e.Display(800, 600) as d:
+            p = d.start("quor_core_demo", "--fullscreen")
+            try:
+                wid = d.find_window("^Quor core demo$")
+                e2e.wait_until(lambda: d.window_geometry(wid) == (0, 0, 800, 600),
+                               what="full-screen geometry")
+                # The viewport follows: the drawing is where it is in a window.
+                shot = d.wait_pixel(10, 10, RED)
+                self.assertEqual(shot.count(RED), 1500)
+                focus(d, wid, p)
+                d.key_down("Escape")
+                self.assertEqual(p.wait(10), 0)
+                d.key_up("Escape")
+            finally:
+                p.kill()
+
+    def test_no_display_is_a_clear_error(self):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        p = e2e.Program("quor_core_demo", env=env)
+        try:
+            self.assertEqual(p.wait(20), 1)
+        finally:
+            p.kill()
+        self.assertRegex(p.stderr(), r"(?m)^Error: cannot open the window: no display$")
 
 
 if __name__ == "__main__":
