@@ -137,6 +137,23 @@ class HostRun(unittest.TestCase):
         self.assertEqual(lines[i + 1], "-- Message: the level file is missing")
         self.assertRegex(lines[i + 2], r"^- Time For Initialization: ")
 
+    def test_multisample_probe_and_log_name(self):
+        # 8 samples may not exist: the probe settles on what the driver has
+        # (or 0), and the start goes on either way.
+        with e2e.Display(640, 480) as d:
+            code, out, _ = self.run_host("--aa", "8", "--vsync", "--stop-frame", "2",
+                                         "--log", " Other Log.txt", env=d.env)
+        self.assertEqual(code, 0)
+        self.assertIn("stop at 2", out)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "Log.txt")))
+        lines = log_lines(read_log(self.dir, " Other Log.txt"))
+        aa = [l for l in lines if l.startswith("  > AntiAliasing: ")]
+        self.assertEqual(len(aa), 1)
+        m = re.match(r"^  > AntiAliasing: (Off|([1-8])x)$", aa[0])
+        self.assertTrue(m, aa[0])
+        self.assertRegex(lines[lines.index(aa[0]) + 2], r"^  > VSync: (On|Off)$")
+        self.assertEqual(lines[-1], "- Ravenquill Stopped.")
+
     def test_logging_off_leaves_the_log_alone(self):
         with open(os.path.join(self.dir, "Log.txt"), "wb") as f:
             f.write(b"old\r\n")
