@@ -46,15 +46,14 @@ struct Runtime {
         };
         scratch.reserve(16);
     }
-    ~Runtime() {
-        if (videoUp)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
 };
 
 Runtime& RT() {
-    static Runtime rt;
-    return rt;
+    // Never destroyed: windows owned by static objects (an engine's global)
+    // may still be closed during exit, after any function-local static made
+    // later would be gone. The system reclaims the connection at exit.
+    static Runtime* rt = new Runtime;
+    return *rt;
 }
 
 } // namespace
