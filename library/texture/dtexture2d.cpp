@@ -8,7 +8,9 @@
 #include "formats/dbit.h"
 #include "formats/dtga.h"
 
-TTexture2d::~TTexture2d() { delete[] FData; }
+TTexture2d::~TTexture2d() {
+    delete[] FData;
+}
 
 TTexture2dRaw::TTexture2dRaw(int32_t width, int32_t height, int32_t bits, int32_t channels) {
     FWidth = width;
@@ -32,9 +34,12 @@ int64_t TTexture2dRaw::DataSize() const {
 
 void TTexture2dRaw::SetPixel(int32_t, int32_t, uint32_t) {}
 
-uint32_t TTexture2dRaw::GetPixel(int32_t, int32_t) const { return 0; }
+uint32_t TTexture2dRaw::GetPixel(int32_t, int32_t) const {
+    return 0;
+}
 
-TTexture2dRgba::TTexture2dRgba(int32_t width, int32_t height) : TTexture2dRaw(width, height, 8, 4) {}
+TTexture2dRgba::TTexture2dRgba(int32_t width, int32_t height)
+    : TTexture2dRaw(width, height, 8, 4) {}
 
 namespace {
 
@@ -60,7 +65,9 @@ void RegistTexture2dFormat(std::unique_ptr<TTexture2dFormat> format) {
         Registry().Formats.push_back(std::move(format));
 }
 
-void FreeFormats() { Registry().Formats.clear(); }
+void FreeFormats() {
+    Registry().Formats.clear();
+}
 
 bool LoadTexture2d(TStream* stream, std::unique_ptr<TTexture2d>& image) {
     image.reset();

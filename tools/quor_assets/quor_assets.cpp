@@ -187,9 +187,9 @@ constexpr int kSprite = 128;
 // blue bottom-left, white bottom-right.
 Bytes MakeSprites() {
     static const uint8_t colors[15][3] = {
-        {255, 220, 0},  {230, 40, 40},   {40, 200, 60},  {40, 90, 230},  {240, 130, 20},
-        {160, 60, 200}, {0, 200, 200},   {200, 200, 200}, {120, 80, 40}, {255, 120, 180},
-        {100, 100, 0},  {0, 100, 100},   {100, 0, 100},  {180, 255, 120}, {80, 80, 80}};
+        {255, 220, 0},  {230, 40, 40}, {40, 200, 60},   {40, 90, 230},   {240, 130, 20},
+        {160, 60, 200}, {0, 200, 200}, {200, 200, 200}, {120, 80, 40},   {255, 120, 180},
+        {100, 100, 0},  {0, 100, 100}, {100, 0, 100},   {180, 255, 120}, {80, 80, 80}};
     std::vector<uint32_t> img(kSheet * kSheet, 0);
     for (int cell = 0; cell < 16; ++cell) {
         int cx = (cell % 4) * kSprite, cy = (cell / 4) * kSprite;
@@ -250,8 +250,8 @@ Bytes MakeDoorSound() {
         noise = noise * 1103515245u + 12345u;
         double n = double(int((noise >> 16) & 0x7FFF) - 16384) / 16384.0;
         double env = std::exp(-t * 12.0);
-        double v = env * (0.55 * std::sin(2 * M_PI * 110.0 * t) + 0.25 * std::sin(2 * M_PI * 173.0 * t) +
-                          0.2 * n * std::exp(-t * 40.0));
+        double v = env * (0.55 * std::sin(2 * M_PI * 110.0 * t) +
+                          0.25 * std::sin(2 * M_PI * 173.0 * t) + 0.2 * n * std::exp(-t * 40.0));
         samples[i] = int16_t(std::lround(v * 26000.0));
     }
     const char info[] = "INFOISFT\x0a\x00\x00\x00quor door\x00";

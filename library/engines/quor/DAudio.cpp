@@ -30,7 +30,9 @@ uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t Le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 // Whole files above this are not sounds this engine plays.
 constexpr std::streamoff MAX_WAVE_FILE = std::streamoff(256) << 20;
@@ -178,7 +180,9 @@ TAudio::~TAudio() {
     // The library stays mapped: its own exit handlers may still run.
 }
 
-bool TAudio::Ready() const { return FAl->Context != nullptr; }
+bool TAudio::Ready() const {
+    return FAl->Context != nullptr;
+}
 
 TSound TAudio::LoadSound(const std::string& fileName) {
     TSound sound;

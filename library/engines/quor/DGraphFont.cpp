@@ -8,7 +8,9 @@ TGraphFont UploadFont(TDraw* draw, const std::string& fileName) {
     return font;
 }
 
-void FreeFont(TDraw* draw, const TGraphFont& font) { FreeTex(draw, font.Tex); }
+void FreeFont(TDraw* draw, const TGraphFont& font) {
+    FreeTex(draw, font.Tex);
+}
 
 TVec2f DrawText(TDraw* draw, const TGraphFont& font, const TVec2f& pos, std::string_view text,
                 float maxWidth) {

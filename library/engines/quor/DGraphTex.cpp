@@ -68,7 +68,9 @@ void BindTex(TDraw*, const TGraphTex& tex) {
     glBindTexture(GL_TEXTURE_2D, tex.Id);
 }
 
-void UnbindTex(TDraw*) { glDisable(GL_TEXTURE_2D); }
+void UnbindTex(TDraw*) {
+    glDisable(GL_TEXTURE_2D);
+}
 
 void DrawTex(TDraw* draw, const TGraphTex& tex, const TVec2f& pos, const TVec2f& size,
              const TVec2i& srcPos, const TVec2i& srcSize) {

@@ -8,7 +8,9 @@
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t Le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 // Skips count bytes through ReadBuffer (running out is fatal like any short data).
 void Skip(TStream* stream, size_t count) {
@@ -108,8 +110,10 @@ bool TTexture2dFormatTga::ReadHeaderAndCheckSupported(TStream* stream, TTgaHeade
     header.PixelDepth = b[16];
     header.ImageDesc = b[17];
     static const uint8_t types[] = {0, 1, 2, 3, 9, 10, 11};
-    bool typeOk = std::find(std::begin(types), std::end(types), header.ImageType) != std::end(types);
-    return header.ColorMapType < 2 && typeOk && (header.PixelDepth == 24 || header.PixelDepth == 32);
+    bool typeOk =
+        std::find(std::begin(types), std::end(types), header.ImageType) != std::end(types);
+    return header.ColorMapType < 2 && typeOk &&
+           (header.PixelDepth == 24 || header.PixelDepth == 32);
 }
 
 bool TTexture2dFormatTga::CheckFormat(TStream* stream) {

@@ -62,7 +62,8 @@ void Render(TEngine e) {
     d->EndRender();
     if (!logged) {
         logged = true;
-        e->Log("G", "text ends at " + std::to_string(int(end.X)) + "," + std::to_string(int(end.Y)));
+        e->Log("G",
+               "text ends at " + std::to_string(int(end.X)) + "," + std::to_string(int(end.Y)));
     }
 }
 

@@ -26,9 +26,9 @@ TEST(BitFormat, HeaderCheck) {
         uint32_t w, h;
         bool ok;
     } cases[] = {
-        {8, 8, true},      {16, 16, true},     {4096, 4096, true}, {16, 8, false},
-        {4, 4, false},     {8192, 8192, false}, {12, 12, false},   {0, 0, false},
-        {0x80000000u, 0x80000000u, false},
+        {8, 8, true},    {16, 16, true}, {4096, 4096, true},
+        {16, 8, false},  {4, 4, false},  {8192, 8192, false},
+        {12, 12, false}, {0, 0, false},  {0x80000000u, 0x80000000u, false},
     };
     for (const Case& c : cases) {
         TBytesStream s(BitHeader(c.w, c.h, 0));
@@ -115,9 +115,9 @@ TEST(BitFormat, ColouringUsesGivenColoursAndFillPoints) {
     const uint32_t fg = PackTexel(10, 20, 30, 255), bg = PackTexel(1, 2, 3, 4);
     Bytes b = FramedPlain(0, fg, bg);
     b.push_back(4);
-    AddPoint(b, RED, 3, 3);   // the inside of the frame
-    AddPoint(b, GREEN, 3, 3); // refills what the first point filled
-    AddPoint(b, bg, 0, 0);    // already that colour: nothing
+    AddPoint(b, RED, 3, 3);    // the inside of the frame
+    AddPoint(b, GREEN, 3, 3);  // refills what the first point filled
+    AddPoint(b, bg, 0, 0);     // already that colour: nothing
     AddPoint(b, BLUE, 200, 3); // outside the image: ignored
     auto image = LoadBit(b);
     const TTexture2dRgba& img = AsRgba(image);

@@ -22,12 +22,14 @@ TEST(TextureRegistry, ProbesBitThenTgaThroughTheRewinder) {
         uint32_t firstPixel;
     } cases[] = {
         {"TGA after the .bit check read 12 bytes", Tga1x1(RED), true, 1, RED},
-        {".bit", [] {
+        {".bit",
+         [] {
              Bytes b;
              Add32(b, 8), Add32(b, 8), Add32(b, BIT_RLE);
              Append(b, {0xF0, 0xF0, 0xF0, 0xF0, 0x40});
              return b;
-         }(), true, 8, WHITE},
+         }(),
+         true, 8, WHITE},
         {"neither", Bytes(40, 0xEE), false, 0, 0},
     };
     for (const Case& c : cases) {

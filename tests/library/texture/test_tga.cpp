@@ -53,12 +53,11 @@ TEST(TgaFormat, RowOrderFollowsImageDesc) {
         uint8_t desc;
         uint32_t topLeft, topRight, bottomLeft, bottomRight;
     } cases[] = {
-        {0x00, BLUE, HALF, RED, GREEN},  // bottom-up: first file row is the bottom
-        {0x08, BLUE, HALF, RED, GREEN},  // alpha bits do not matter
-        {0x20, RED, GREEN, BLUE, HALF},  // top-down
-        {0x28, RED, GREEN, BLUE, HALF},
-        {0x30, GREEN, RED, HALF, BLUE},  // top-down, right to left
-        {0x10, HALF, BLUE, GREEN, RED},  // bottom-up, right to left
+        {0x00, BLUE, HALF, RED, GREEN}, // bottom-up: first file row is the bottom
+        {0x08, BLUE, HALF, RED, GREEN}, // alpha bits do not matter
+        {0x20, RED, GREEN, BLUE, HALF}, // top-down
+        {0x28, RED, GREEN, BLUE, HALF}, {0x30, GREEN, RED, HALF, BLUE}, // top-down, right to left
+        {0x10, HALF, BLUE, GREEN, RED},                                 // bottom-up, right to left
     };
     for (const Case& c : cases) {
         for (int bpp : {4, 3}) {
@@ -179,16 +178,21 @@ TEST(TgaFormat, AcceptedButUndecodableVariantsAreRefused) {
     // Colour-mapped, greyscale and empty images pass the header check but would
     // decode to noise: Load says no instead of returning a garbled picture.
     Header variants[] = {
-        {.imageType = 0}, {.colorMapType = 1, .imageType = 1}, {.imageType = 3},
-        {.colorMapType = 1, .imageType = 9}, {.imageType = 11},
-        {.width = 0}, {.height = 0},
-        {.width = 65535, .height = 65535}, {.width = 16385, .height = 1},
+        {.imageType = 0},
+        {.colorMapType = 1, .imageType = 1},
+        {.imageType = 3},
+        {.colorMapType = 1, .imageType = 9},
+        {.imageType = 11},
+        {.width = 0},
+        {.height = 0},
+        {.width = 65535, .height = 65535},
+        {.width = 16385, .height = 1},
     };
     for (const Header& h : variants) {
         Bytes b = TgaHeader(h);
         b.resize(b.size() + 64, 0x11);
-        SCOPED_TRACE(testing::Message() << "type " << int(h.imageType) << " " << h.width << "x"
-                                        << h.height);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << int(h.imageType) << " " << h.width << "x" << h.height);
         LoadTga(b, false);
     }
 }

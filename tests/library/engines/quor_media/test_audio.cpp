@@ -13,8 +13,8 @@ namespace {
 
 std::string WriteTemp(const std::string& name, const Bytes& bytes) {
     std::string path = testing::TempDir() + "quor_media_" + std::to_string(::getpid()) + "_" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
 

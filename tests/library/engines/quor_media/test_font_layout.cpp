@@ -21,8 +21,9 @@ TGraphFont Font256() {
 
 TVec2f Layout(const TGraphFont& font, TVec2f pos, std::string_view text, float maxWidth,
               std::vector<Glyph>& out) {
-    return LayoutText(font, pos, text, maxWidth,
-                      [&](const TVec2f& c, const TVec2i& s) { out.push_back({c, s}); });
+    return LayoutText(font, pos, text, maxWidth, [&](const TVec2f& c, const TVec2i& s) {
+        out.push_back({c, s});
+    });
 }
 
 TEST(FontLayout, GlyphsAreCentredOnTheCursor) {
@@ -99,7 +100,7 @@ TEST(TextureQuads, SourceRectangleToTextureCoordinates) {
     } cases[] = {
         {{1, 256, 256}, {16, 0}, {16, 16}, {0.0625f, 0.0f, 0.125f, 0.0625f}},
         {{1, 512, 256}, {128, 128}, {128, 128}, {0.25f, 0.5f, 0.5f, 1.0f}},
-        {{0, 0, 0}, {16, 16}, {16, 16}, {0, 0, 0, 0}},        // failed load: no NaN
+        {{0, 0, 0}, {16, 16}, {16, 16}, {0, 0, 0, 0}},         // failed load: no NaN
         {{1, 64, 0}, {16, 16}, {16, 16}, {0.25f, 0, 0.5f, 0}}, // only the empty axis is 0
     };
     for (const Case& c : cases) {

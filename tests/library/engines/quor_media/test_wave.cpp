@@ -89,7 +89,8 @@ TEST(WaveReader, RefusesWhatItCannotPlay) {
         {"rate 0", riffWith(FmtBody(1, 1, 0, 16))},
         {"short fmt", riffWith(shortFmt)},
         {"no data chunk", riffWith(FmtBody(1, 1, 8000, 16), false)},
-        {"no fmt chunk", [] {
+        {"no fmt chunk",
+         [] {
              Bytes c;
              PutChunk(c, "data", SAMPLES);
              return Riff(c);
