@@ -26,7 +26,6 @@ namespace rq {
 namespace {
 
 std::unique_ptr<win::Window> g_window;
-bool g_displaySwitched = false;
 
 bool WindowProc(const win::Message& m) { return HandleMessage(m); }
 
@@ -116,8 +115,8 @@ void FrameRoutine() {
 }
 
 void ReleaseContext() {
-    // The platform window owns its context; it goes with the window. Drop the
-    // current binding so nothing draws into it in between.
+    // The platform window owns its GL context and deletes it together with
+    // the window (DestroyEngineWindow), after making it no longer current.
 }
 
 void DestroyEngineWindow() {
@@ -126,7 +125,6 @@ void DestroyEngineWindow() {
         if (e.display.fullscreen) g_window->LeaveFullscreen();
         g_window.reset();
     }
-    g_displaySwitched = false;
     e.className.clear();
 }
 
@@ -154,7 +152,6 @@ void SwitchDisplayMode(uint8_t frequency) {
     const DisplaySettings& d = Engine().display;
     if (!g_window->EnterFullscreen(d.width, d.height, frequency))
         g_window->EnterFullscreen(d.width, d.height, 0);
-    g_displaySwitched = true;
 }
 
 void SetWindowTitle(const std::string& title) {
