@@ -1,7 +1,10 @@
 // Opens a 320 x 240 window titled "Quor core demo", draws a red filled
 // rectangle at (10, 10, 50, 30), a green 3-pixel outline at (100, 20, 40, 40)
 // and a blue 1-pixel outline at (200, 100, 20, 20) on black, and a yellow
-// 40 x 20 rectangle drawn at half scale from (250, 150); logs every key and
+// 40 x 20 rectangle drawn at half scale from (250, 150), a white rectangle of
+// negative size from (300, 230), dark red added over dark blue at (150, 180)
+// and (160, 180), and a cyan triangle (10, 200), (50, 200), (10, 230); logs
+// every key and
 // button that becomes held or released with its code, the frames per second
 // when they change, and ends with exit code 0 when Escape is held.
 // "--fullscreen" asks for the full-screen display mode.
@@ -52,6 +55,19 @@ void Render(TEngine e) {
     d.Width(3).Rect({{100, 20}, {40, 40}});
     glColor4f(0, 0, 1, 1);
     d.Width(1).Rect({{200, 100}, {20, 20}});
+    // A negative size is drawn towards the top left: (290, 220) .. (299, 229).
+    glColor4f(1, 1, 1, 1);
+    d.RectFilled({{300, 230}, {-10, -10}});
+    // Additive blending: dark red added over dark blue where they overlap.
+    glColor4f(0, 0, 0.5f, 1);
+    d.RectFilled({{150, 180}, {20, 20}});
+    d.BlendMode(BM_ADD);
+    glColor4f(0.5f, 0, 0, 1);
+    d.RectFilled({{160, 180}, {20, 20}});
+    d.BlendMode(BM_NO);
+    // A filled triangle in the current colour.
+    glColor4f(0, 1, 1, 1);
+    d.Triangle({10, 200}, {50, 200}, {10, 230});
     // Half scale after the offset: covers (250, 150) .. (269, 159).
     d.Start2D({250, 150}, 0.5f);
     glColor4f(1, 1, 0, 1);

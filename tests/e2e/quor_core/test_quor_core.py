@@ -61,6 +61,20 @@ class QuorCore(unittest.TestCase):
                 # Start2D((250, 150), 0.5): the 40 x 20 rectangle lands halved.
                 self.assertEqual(shot.count(YELLOW, (ox + 250, oy + 150, 20, 10)), 200)
                 self.assertEqual(shot.count(YELLOW, (ox, oy, 320, 240)), 200)
+                # Negative size: towards the top left, not normalised away.
+                self.assertEqual(shot.count((255, 255, 255), (ox + 290, oy + 220, 10, 10)), 100)
+                self.assertEqual(shot.count((255, 255, 255), (ox, oy, 320, 240)), 100)
+                # BM_ADD: one plus one, so the overlap holds both colours.
+                r, _, _ = shot.pixel(ox + 175, oy + 190)
+                _, _, b = shot.pixel(ox + 155, oy + 190)
+                self.assertGreater(r, 100)
+                self.assertGreater(b, 100)
+                self.assertEqual(shot.pixel(ox + 175, oy + 190), (r, 0, 0))
+                self.assertEqual(shot.pixel(ox + 155, oy + 190), (0, 0, b))
+                self.assertEqual(shot.count((r, 0, b), (ox + 150, oy + 180, 30, 20)), 200)
+                # The triangle: inside is cyan, beyond its long edge is not.
+                self.assertEqual(shot.pixel(ox + 15, oy + 205), (0, 255, 255))
+                self.assertEqual(shot.pixel(ox + 45, oy + 225), BLACK)
 
                 focus(d, wid, p)
                 # A held key is seen by TControl.Pressed with its Windows code.
