@@ -148,7 +148,7 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
     } catch (...) {
         // A host callback threw: the engine still shuts down in order and
         // rqStart returns, as no exception may leave an export.
-        LogException("Error in the Main Loop!", std::current_exception());
+        LogException("Error in a Host Callback!", std::current_exception());
     }
     try {
         Shutdown();
