@@ -184,7 +184,12 @@ TEST_F(Textures, ArchiveThatCannotBeOpenedIsNotLoaded) {
     rqTexture* t = rqTextureLoad(archive.c_str(), "a.png", 0, 0);
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->name, "TEXDEFAULT");
-    EXPECT_EQ(log.Text(), "-- Texture > Not Loaded: \"" + archive + "\" - \"a.png\"\r\n");
+    // The archive reader reports its own failure first.
+    const std::string text = log.Text();
+    const std::string line = "-- Texture > Not Loaded: \"" + archive + "\" - \"a.png\"\r\n";
+    ASSERT_GE(text.size(), line.size());
+    EXPECT_EQ(text.substr(text.size() - line.size()), line);
+    EXPECT_EQ(text.find("Error of Reading"), std::string::npos);
 }
 
 TEST_F(Textures, CreateNamesRawTexturesAfterTheirGlName) {
@@ -353,7 +358,7 @@ TEST_F(Textures, GifFirstFrameIsColourKeyed) {
     const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0,
                        0, 0, 0, 255, 255, 255,
                        0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,
-                       2, 2, 0x4C, 0x01, 0, 0x3B};
+                       2, 2, 0x0C, 0x0A, 0, 0x3B};
     rq::Image img;
     ASSERT_TRUE(rq::DecodeGif(gif.data(), gif.size(), img));
     EXPECT_EQ(img.width, 2u);

@@ -1,0 +1,739 @@
+#include "rqTextures.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "TARGA.h"
+#include "rqEngine.h"
+#include "rqFiles.h"
+#include "rqGLFunc.h"
+#include "rqPack.h"
+#include "rqResources.h"
+#include "rqUtils.h"
+
+namespace rq {
+namespace {
+
+struct TextureList {
+    rqTexture* head = nullptr;
+    rqTexture* tail = nullptr;
+    uint32_t count = 0;
+};
+
+struct Settings {
+    uint8_t filter = 0;
+    uint8_t anisotropy = 0;
+    bool compress = false;
+};
+
+TextureList g_list;
+Settings g_settings;
+rqTexture* g_default = nullptr;
+
+const char kQuote = '"';
+
+std::string Quoted(const std::string& s) { return kQuote + s + kQuote; }
+
+rqTexture* Register(uint32_t glName, const std::string& name, uint32_t w, uint32_t h) {
+    auto* t = new rqTexture{};
+    t->glName = glName;
+    t->name = new char[name.size() + 1];
+    std::memcpy(t->name, name.c_str(), name.size() + 1);
+    t->width = static_cast<uint16_t>(w);
+    t->height = static_cast<uint16_t>(h);
+    t->prev = g_list.tail;
+    if (g_list.tail)
+        g_list.tail->next = t;
+    else
+        g_list.head = t;
+    g_list.tail = t;
+    ++g_list.count;
+    return t;
+}
+
+void Unlink(rqTexture* t) {
+    if (t->prev) t->prev->next = t->next;
+    else g_list.head = t->next;
+    if (t->next) t->next->prev = t->prev;
+    else g_list.tail = t->prev;
+    --g_list.count;
+}
+
+void FreeRecord(rqTexture* t) {
+    gl::ForgetTexture(t);
+    delete[] t->name;
+    delete t;
+}
+
+// The name of a texture made without one: "tex" + its GL name, logged.
+rqTexture* RegisterUnnamed(uint32_t glName, uint32_t w, uint32_t h) {
+    std::string name = "tex" + std::to_string(glName);
+    rqTexture* t = Register(glName, name, w, h);
+    LogF(LogStep, "Texture: Create - \"%s\" Size(%ux%u)", name.c_str(), w, h);
+    return t;
+}
+
+// --- GL side -------------------------------------------------------------
+
+void SetFilters(GLenum target, bool mipmaps, uint8_t filter, uint8_t anisotropy) {
+    GLint minF = 0, magF = 0;
+    float aniso = 0;
+    if (mipmaps) {
+        switch (filter) {
+        case 0: minF = GL_NEAREST_MIPMAP_NEAREST; magF = GL_NEAREST; aniso = 1; break;
+        case 1: minF = GL_LINEAR_MIPMAP_NEAREST; magF = GL_LINEAR; aniso = 1; break;
+        case 2: minF = GL_LINEAR_MIPMAP_LINEAR; magF = GL_LINEAR; aniso = 1; break;
+        case 3:
+            minF = GL_LINEAR_MIPMAP_LINEAR;
+            magF = GL_LINEAR;
+            aniso = static_cast<float>(std::min<int32_t>(anisotropy, MaxAnisotropy()));
+            break;
+        default: return;
+        }
+    } else {
+        switch (filter) {
+        case 0: minF = magF = GL_NEAREST; break;
+        case 1: case 2: case 3: minF = magF = GL_LINEAR; break;
+        default: return;
+        }
+    }
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minF);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magF);
+    // Without the extension the driver maximum reads 0: nothing to set.
+    if (aniso > 0 && MaxAnisotropy() > 0)
+        glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::max(1.0f, aniso));
+}
+
+void SetWrap(GLenum target, bool clamp) {
+    const GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+}
+
+uint32_t GLUpload(const Image& img, bool mipmaps, bool clamp, uint8_t filter, uint8_t aniso) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    SetWrap(GL_TEXTURE_2D, clamp);
+    SetFilters(GL_TEXTURE_2D, mipmaps, filter, aniso);
+    const auto w = static_cast<GLsizei>(img.width), h = static_cast<GLsizei>(img.height);
+    if (mipmaps)
+        gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(img.internalFormat), w, h,
+                          img.format, GL_UNSIGNED_BYTE, img.pixels.data());
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(img.internalFormat), w, h, 0,
+                     img.format, GL_UNSIGNED_BYTE, img.pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return id;
+}
+
+uint32_t GLUploadDds(const DdsImage& dds, bool clamp, uint8_t filter, uint8_t aniso) {
+    auto compressed = gl::CompressedTexImage2D();
+    if (!compressed) return 0;
+    const GLenum target = dds.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(target, id);
+    for (const DdsLevel& l : dds.images) {
+        const GLenum faceTarget = dds.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + l.face : GL_TEXTURE_2D;
+        compressed(faceTarget, static_cast<GLint>(l.level), dds.format,
+                   static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height), 0,
+                   static_cast<GLsizei>(l.size), l.data);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (dds.levels > 1) {
+        glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(dds.levels - 1));
+    }
+    SetWrap(target, clamp);
+    SetFilters(target, false, filter, aniso);
+    glBindTexture(target, 0);
+    return id;
+}
+
+void GLDestroy(uint32_t glName) {
+    GLuint id = glName;
+    glDeleteTextures(1, &id);
+}
+
+// --- Upload through the backend ---------------------------------------------
+
+rqTexture* Upload(Image& img, bool mipmaps, bool clamp, const std::string* name) {
+    if (img.width == 0 || img.height == 0 || img.width > 0xFFFF || img.height > 0xFFFF)
+        return nullptr;
+    if (g_settings.compress) img.internalFormat = CompressedInternalFormat(img.internalFormat);
+    uint32_t id = Backend().upload(img, mipmaps, clamp, g_settings.filter, g_settings.anisotropy);
+    if (name) return Register(id, *name, img.width, img.height);
+    return RegisterUnnamed(id, img.width, img.height);
+}
+
+// --- Readers ------------------------------------------------------------------
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void OnJpegError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+void OnJpegMessage(j_common_ptr) {}
+
+// Only plain locals here: libjpeg reports errors by longjmp.
+bool JpegDecodeInto(const uint8_t* data, size_t size, Image* out) {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnJpegError;
+    err.mgr.output_message = OnJpegMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const bool grey = cinfo.num_components == 1;
+    if (!grey && cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
+    out->width = cinfo.output_width;
+    out->height = cinfo.output_height;
+    out->pixels.resize(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[4];
+        for (int i = 0; i < 4; ++i)
+            rows[i] = out->pixels.data() +
+                      std::min<size_t>(cinfo.output_scanline + i, cinfo.output_height - 1) * stride;
+        jpeg_read_scanlines(&cinfo, rows, 4);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    out->internalFormat = grey ? GL_LUMINANCE8 : GL_RGB8;
+    out->format = grey ? GL_LUMINANCE : GL_BGR;
+    return true;
+}
+
+// Colour key: the top-left pixel's colour is transparent everywhere.
+void ApplyColorKey(const uint8_t* rgb, uint32_t w, uint32_t h, Image& out) {
+    out.width = w;
+    out.height = h;
+    out.internalFormat = GL_RGBA;
+    out.format = GL_RGBA;
+    const size_t n = size_t{w} * h;
+    out.pixels.resize(n * 4);
+    const uint8_t kr = rgb[0], kg = rgb[1], kb = rgb[2];
+    uint8_t* d = out.pixels.data();
+    for (size_t i = 0; i < n; ++i, rgb += 3, d += 4) {
+        d[0] = rgb[0];
+        d[1] = rgb[1];
+        d[2] = rgb[2];
+        d[3] = (rgb[0] == kr && rgb[1] == kg && rgb[2] == kb) ? 0 : 255;
+    }
+}
+
+struct GifSource {
+    const uint8_t* data;
+    size_t size, pos;
+};
+
+int GifRead(GifFileType* gif, GifByteType* buf, int len) {
+    auto* s = static_cast<GifSource*>(gif->UserData);
+    size_t n = std::min(static_cast<size_t>(len < 0 ? 0 : len), s->size - s->pos);
+    std::memcpy(buf, s->data + s->pos, n);
+    s->pos += n;
+    return static_cast<int>(n);
+}
+
+uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------
+
+uint32_t CompressedInternalFormat(uint32_t f) {
+    switch (f) {
+    case GL_RGBA: return GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+    case GL_LUMINANCE8:
+    case GL_RGB8: return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+    case GL_RGBA8: return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+    default: return f;
+    }
+}
+
+TextureBackend GLBackend() { return TextureBackend{&GLUpload, &GLUploadDds, &GLDestroy}; }
+
+TextureBackend& Backend() {
+    static TextureBackend backend = GLBackend();
+    return backend;
+}
+
+bool DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
+    if (size == 0) return false;
+    return JpegDecodeInto(data, size, &out);
+}
+
+bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& out) {
+    // The colour type sits in the IHDR chunk, which must come first.
+    if (size < 33 || png_sig_cmp(data, 0, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    const uint8_t colorType = data[25];
+    if (colorType != 0 && colorType != 2 && colorType != 4 && colorType != 6) {
+        LogF(LogError, "Texture > Color Type \"Palette\" Not Supported: \"%s\"",
+             fileName ? fileName : "");
+        return false;
+    }
+    const bool alpha = colorType == 4 || colorType == 6;
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data, size)) return false;
+    // Greyscale comes out expanded to three colour bytes, so every row has
+    // the width the upload expects.
+    img.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+    if (img.width == 0 || img.height == 0 || img.width > 0xFFFF || img.height > 0xFFFF) {
+        png_image_free(&img);
+        return false;
+    }
+    out.pixels.resize(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, nullptr)) {
+        png_image_free(&img);
+        out.pixels.clear();
+        return false;
+    }
+    out.width = img.width;
+    out.height = img.height;
+    out.internalFormat = alpha ? GL_RGBA8 : GL_RGB8;
+    out.format = alpha ? GL_BGRA : GL_BGR;
+    return true;
+}
+
+bool DecodeGif(const uint8_t* data, size_t size, Image& out) {
+    GifSource src{data, size, 0};
+    int err = 0;
+    GifFileType* gif = DGifOpen(&src, GifRead, &err);
+    if (!gif) return false;
+    bool ok = false;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
+        const SavedImage& frame = gif->SavedImages[0];
+        const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap
+                                                             : gif->SColorMap;
+        const uint32_t w = static_cast<uint32_t>(std::max(0, frame.ImageDesc.Width));
+        const uint32_t h = static_cast<uint32_t>(std::max(0, frame.ImageDesc.Height));
+        if (w > 0 && h > 0 && w <= 0xFFFF && h <= 0xFFFF && frame.RasterBits) {
+            std::vector<uint8_t> rgb(size_t{w} * h * 3, 0);
+            for (size_t i = 0; i < size_t{w} * h; ++i) {
+                const int idx = frame.RasterBits[i];
+                if (map && idx < map->ColorCount) {
+                    rgb[i * 3] = map->Colors[idx].Red;
+                    rgb[i * 3 + 1] = map->Colors[idx].Green;
+                    rgb[i * 3 + 2] = map->Colors[idx].Blue;
+                }
+            }
+            ApplyColorKey(rgb.data(), w, h, out);
+            ok = true;
+        }
+    }
+    DGifCloseFile(gif, &err);
+    return ok;
+}
+
+bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
+    if (size < 26 || data[0] != 'B' || data[1] != 'M') return false;
+    const uint32_t pixelOffset = Le32(data + 10);
+    const uint32_t headerSize = Le32(data + 14);
+    int64_t w = 0, h = 0;
+    uint32_t bpp = 0, compression = 0, colors = 0;
+    size_t paletteEntry = 4;
+    uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (headerSize == 12) {
+        w = Le16(data + 18);
+        h = static_cast<int16_t>(Le16(data + 20));
+        bpp = Le16(data + 24);
+        paletteEntry = 3;
+    } else if (headerSize >= 40 && size >= 14 + size_t{headerSize}) {
+        w = static_cast<int32_t>(Le32(data + 18));
+        h = static_cast<int32_t>(Le32(data + 22));
+        bpp = Le16(data + 28);
+        compression = Le32(data + 30);
+        colors = Le32(data + 46);
+        if (compression == 3) {
+            const size_t at = headerSize >= 52 ? 54 : 14 + headerSize;
+            if (size < at + 12) return false;
+            for (int i = 0; i < 3; ++i) masks[i] = Le32(data + at + 4 * i);
+        } else if (bpp == 32) {
+            masks[0] = 0xFF0000;
+            masks[1] = 0xFF00;
+            masks[2] = 0xFF;
+        }
+    } else {
+        return false;
+    }
+    const bool topDown = h < 0;
+    if (topDown) h = -h;
+    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) return false;
+    if (compression != 0 && !(compression == 3 && (bpp == 16 || bpp == 32))) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+
+    const uint8_t* palette = data + 14 + headerSize;
+    size_t paletteCount = bpp <= 8 ? (colors ? colors : (1u << bpp)) : 0;
+    if (paletteCount > 256) paletteCount = 256;
+    if (bpp <= 8 && (palette + paletteCount * paletteEntry > data + size)) return false;
+
+    const size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
+    if (pixelOffset > size || size - pixelOffset < stride * static_cast<size_t>(h)) return false;
+
+    auto shiftOf = [](uint32_t m) {
+        int s = 0;
+        while (m && !(m & 1)) {
+            m >>= 1;
+            ++s;
+        }
+        return s;
+    };
+    auto scale = [&](uint32_t v, uint32_t mask) -> uint8_t {
+        if (!mask) return 0;
+        const uint32_t max = mask >> shiftOf(mask);
+        return static_cast<uint8_t>(((v & mask) >> shiftOf(mask)) * 255 / max);
+    };
+
+    const auto W = static_cast<size_t>(w), H = static_cast<size_t>(h);
+    std::vector<uint8_t> rgb(W * H * 3);
+    for (size_t y = 0; y < H; ++y) {
+        const uint8_t* row = data + pixelOffset + (topDown ? y : H - 1 - y) * stride;
+        uint8_t* d = rgb.data() + y * W * 3;
+        for (size_t x = 0; x < W; ++x, d += 3) {
+            if (bpp <= 8) {
+                const size_t bit = x * bpp;
+                const unsigned idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                if (idx < paletteCount) {
+                    const uint8_t* p = palette + idx * paletteEntry;
+                    d[0] = p[2];
+                    d[1] = p[1];
+                    d[2] = p[0];
+                } else {
+                    d[0] = d[1] = d[2] = 0;
+                }
+            } else if (bpp == 24) {
+                d[0] = row[x * 3 + 2];
+                d[1] = row[x * 3 + 1];
+                d[2] = row[x * 3];
+            } else {
+                const uint32_t v = bpp == 16 ? Le16(row + x * 2) : Le32(row + x * 4);
+                d[0] = scale(v, masks[0]);
+                d[1] = scale(v, masks[1]);
+                d[2] = scale(v, masks[2]);
+            }
+        }
+    }
+    ApplyColorKey(rgb.data(), static_cast<uint32_t>(W), static_cast<uint32_t>(H), out);
+    return true;
+}
+
+bool DecodeTga(const uint8_t* data, size_t size, Image& out) {
+    TgaImage tga;
+    if (!TgaDecode(data, size, tga) || tga.pixels.empty()) return false;
+    out.width = tga.header.width;
+    out.height = tga.header.height;
+    const bool alpha = tga.header.pixelDepth == 32;
+    out.internalFormat = alpha ? GL_RGBA8 : GL_RGB8;
+    out.format = alpha ? GL_BGRA : GL_BGR;
+    out.pixels = std::move(tga.pixels);
+    return true;
+}
+
+bool ParseDds(const uint8_t* data, size_t size, DdsImage& out) {
+    if (size < 128 || std::memcmp(data, "DDS ", 4) != 0) return false;
+    const uint8_t* hdr = data + 4;
+    out.height = Le32(hdr + 8);
+    out.width = Le32(hdr + 12);
+    uint32_t count = Le32(hdr + 24);
+    const uint8_t* fourCC = hdr + 80;
+    const uint32_t caps2 = Le32(hdr + 108);
+    uint32_t block = 0;
+    if (std::memcmp(fourCC, "DXT1", 4) == 0) {
+        block = 8;
+        out.format = GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+    } else if (std::memcmp(fourCC, "DXT3", 4) == 0) {
+        block = 16;
+        out.format = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
+    } else if (std::memcmp(fourCC, "DXT5", 4) == 0) {
+        block = 16;
+        out.format = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+    } else {
+        return false;
+    }
+    if (out.width == 0 || out.height == 0 || out.width > 0xFFFF || out.height > 0xFFFF)
+        return false;
+    if (count == 0) count = 1;
+    // More levels than halvings down to 1x1 (plus one) cannot be real.
+    if (count > 32) return false;
+    out.levels = count;
+    out.cube = (caps2 & 0x200) != 0;
+    const uint32_t faces = out.cube ? 6 : 1;
+    size_t pos = 128;
+    out.images.clear();
+    for (uint32_t f = 0; f < faces; ++f) {
+        uint32_t w = out.width, h = out.height;
+        for (uint32_t l = 0; l < count; ++l) {
+            const uint64_t bytes = uint64_t{(w + 3) / 4} * ((h + 3) / 4) * block;
+            if (bytes > size - pos) return false;
+            out.images.push_back(
+                DdsLevel{f, l, w, h, data + pos, static_cast<uint32_t>(bytes)});
+            pos += bytes;
+            w = std::max(1u, w / 2);
+            h = std::max(1u, h / 2);
+        }
+    }
+    return true;
+}
+
+bool ReadTextureSource(const char* archive, const char* file, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (archive) {
+        std::unique_ptr<PackStream> s = PackEntryStream(archive, file, nullptr);
+        if (!s) return false;
+        bytes.assign(s->Data(), s->Data() + s->Size());
+        return true;
+    }
+    FILE* f = std::fopen(SystemPath(file).c_str(), "rb");
+    if (!f) return true;
+    std::fseek(f, 0, SEEK_END);
+    long n = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    if (n > 0) {
+        bytes.resize(static_cast<size_t>(n));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    }
+    std::fclose(f);
+    return true;
+}
+
+namespace {
+
+std::string BaseName(const std::string& file) {
+    size_t cut = file.find_last_of(":\\/");
+    return cut == std::string::npos ? file : file.substr(cut + 1);
+}
+
+bool IsRegularFile(const std::string& file) {
+    struct stat st {};
+    return ::stat(SystemPath(file).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+rqTexture* LoadWithLoader(const char* archive, const std::string& file, const std::string& key,
+                          bool mipmaps, bool clamp) {
+    std::string lower = file;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.size() < 3) return nullptr;
+    const std::string ext = lower.substr(lower.size() - 3);
+    if (ext != "jpg" && ext != "png" && ext != "dds" && ext != "tga" && ext != "gif" &&
+        ext != "bmp")
+        return nullptr;
+    if (!archive && !IsRegularFile(file)) return nullptr;
+    std::vector<uint8_t> bytes;
+    if (!ReadTextureSource(archive, file.c_str(), bytes))
+        throw std::runtime_error("the archive cannot be opened");
+    if (ext == "dds") {
+        DdsImage dds;
+        if (!ParseDds(bytes.data(), bytes.size(), dds)) return nullptr;
+        uint32_t id = Backend().uploadDds(dds, clamp, g_settings.filter, g_settings.anisotropy);
+        if (!id) return nullptr;
+        return Register(id, key, dds.width, dds.height);
+    }
+    Image img;
+    bool ok = false;
+    if (ext == "jpg") ok = DecodeJpeg(bytes.data(), bytes.size(), img);
+    else if (ext == "png") ok = DecodePng(bytes.data(), bytes.size(), file.c_str(), img);
+    else if (ext == "gif") ok = DecodeGif(bytes.data(), bytes.size(), img);
+    else if (ext == "bmp") ok = DecodeBmp(bytes.data(), bytes.size(), img);
+    else if (ext == "tga") ok = DecodeTga(bytes.data(), bytes.size(), img);
+    if (!ok) return nullptr;
+    return Upload(img, mipmaps, clamp, &key);
+}
+
+rqTexture* MakeDefault() {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!FindResource("TEXDEFAULT", &data, &size)) return nullptr;
+    Image img;
+    if (!DecodeJpeg(data, size, img)) return nullptr;
+    static const std::string name = "TEXDEFAULT";
+    return Upload(img, true, false, &name);
+}
+
+}  // namespace
+
+rqTexture* LoadResourceTexture(const char* name) {
+    try {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if (!FindResource(name, &data, &size)) return nullptr;
+        Image img;
+        if (!DecodePng(data, size, name, img)) return nullptr;
+        std::string key = name;
+        rqTexture* t = Upload(img, false, false, &key);
+        if (t) Log(LogStep, "Texture > Load Successful: " + Quoted(key));
+        return t;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+rqTexture* DefaultTexture() { return g_default; }
+
+rqTexture* FirstTexture() { return g_list.head; }
+
+uint32_t TextureCount() { return g_list.count; }
+
+void ReleaseAllTextures() {
+    if (g_list.head) {
+        const uint32_t count = g_list.count;
+        for (rqTexture* t = g_list.head; t;) {
+            rqTexture* next = t->next;
+            Backend().destroy(t->glName);
+            FreeRecord(t);
+            t = next;
+        }
+        Log(LogStep, "All Textures Unloaded (" + std::to_string(count) + ")");
+    }
+    g_list = TextureList{};
+    g_default = nullptr;
+    // The context goes next; a new one starts with the caches clear.
+    gl::ResetCaches();
+}
+
+namespace {
+const bool g_hooked = [] {
+    Hooks().texturesRelease = &ReleaseAllTextures;
+    return true;
+}();
+}  // namespace
+
+}  // namespace rq
+
+using namespace rq;
+
+RQ_API void rqTextureParams(uint8_t filter, uint8_t anisotropy, rqBool compress) {
+    g_settings.filter = filter;
+    g_settings.anisotropy = anisotropy;
+    g_settings.compress = compress != 0;
+}
+
+RQ_API rqTexture* rqTextureByName(const char* name) {
+    if (!name) return nullptr;
+    for (rqTexture* t = g_list.head; t; t = t->next)
+        if (std::strcmp(t->name, name) == 0) return t;
+    return nullptr;
+}
+
+RQ_API rqTexture* rqTextureCreate(uint16_t width, uint16_t height, uint32_t internalFormat,
+                                  uint32_t format, const void* data, rqBool mipmaps, rqBool clamp) {
+    try {
+        if (g_settings.compress) internalFormat = CompressedInternalFormat(internalFormat);
+        Image img;
+        img.width = width;
+        img.height = height;
+        img.internalFormat = internalFormat;
+        img.format = format;
+        {
+            // The host's rows, tightly packed (unpack alignment 1); without
+            // pixels the texture starts black rather than from unread memory.
+            size_t channels = 4;
+            switch (format) {
+            case GL_LUMINANCE: case GL_ALPHA: case GL_RED: channels = 1; break;
+            case GL_LUMINANCE_ALPHA: channels = 2; break;
+            case GL_RGB: case GL_BGR: channels = 3; break;
+            default: channels = 4; break;
+            }
+            const size_t bytes = size_t{width} * height * channels;
+            const auto* p = static_cast<const uint8_t*>(data);
+            if (p)
+                img.pixels.assign(p, p + bytes);
+            else
+                img.pixels.assign(bytes, 0);
+        }
+        const uint32_t id = Backend().upload(img, mipmaps != 0, clamp != 0, g_settings.filter,
+                              g_settings.anisotropy);
+        return RegisterUnnamed(id, width, height);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+RQ_API rqTexture* rqTextureLoad(const char* archive, const char* file, rqBool mipmaps,
+                                rqBool clamp) {
+    try {
+        const std::string fileName = file ? file : "";
+        const std::string key = BaseName(fileName);
+        if (rqTexture* shared = rqTextureByName(key.c_str())) {
+            if (shared->extraRefs < 0xFFFF) ++shared->extraRefs;
+            return shared;
+        }
+        rqTexture* t = nullptr;
+        try {
+            t = LoadWithLoader(archive, fileName, key, mipmaps != 0, clamp != 0);
+            if (!t)
+                Log(LogError, "Texture > Error of Reading or Format Not Supported: " +
+                                  Quoted(fileName));
+            else if (!archive)
+                Log(LogStep, "Texture > Load Successful: " + Quoted(fileName));
+            else
+                Log(LogStep, "Texture > Load Successful From Package: " + Quoted(archive) +
+                                 " - " + Quoted(fileName));
+        } catch (...) {
+            if (archive)
+                Log(LogError, "Texture > Not Loaded: " + Quoted(archive) + " - " + Quoted(fileName));
+            else
+                Log(LogError, "Texture > Not Loaded: " + Quoted(fileName));
+            t = nullptr;
+        }
+        if (t) return t;
+        if (!g_default) g_default = MakeDefault();
+        return g_default;
+    } catch (...) {
+        return g_default;
+    }
+}
+
+RQ_API void rqTextureUnload(rqTexture* texture) {
+    if (!texture) return;
+    // Every failed load holds the default texture without counting: it stays
+    // until shutdown.
+    if (texture == g_default) return;
+    if (texture->extraRefs > 0) {
+        --texture->extraRefs;
+        return;
+    }
+    try {
+        Backend().destroy(texture->glName);
+        Log(LogStep, std::string("Texture > Unload Successful: ") + kQuote + texture->name + kQuote);
+    } catch (...) {
+    }
+    Unlink(texture);
+    FreeRecord(texture);
+}
