@@ -95,3 +95,4 @@ BENCHMARK(BM_EngineJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareJpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();
