@@ -41,8 +41,8 @@ void Load() {
     rqMCIPlayFile(g_wav, 1);
     std::printf("session %d\n", rqInetSessionOpen());
     std::string file = g_out + "dl.bin";
-    std::printf("download %d percent %u\n", rqInetDownload(g_url, file.c_str()),
-                rqInetCurrentPercent());
+    int ok = rqInetDownload(g_url, file.c_str());
+    std::printf("download %d percent %u\n", ok, rqInetCurrentPercent());
     rqInetSessionClose();
     std::fflush(stdout);
     g_start = std::chrono::steady_clock::now();
