@@ -5,7 +5,7 @@
 //
 //   rqhost [--caption TEXT] [--size WxH] [--stop-frame N] [--stop-in init|load]
 //          [--aa N] [--vsync] [--fullscreen] [--nolog] [--log NAME]
-//          [--throw-load] [--capture TEXT] [--no-callbacks]
+//          [--throw-load] [--throw-frame N] [--capture TEXT] [--no-callbacks]
 //
 // Escape ends the run (rqStop); M moves the cursor to (10, 20) in the window;
 // key-ups, button-ups (with the cursor), double clicks and wheel notches are
@@ -30,6 +30,7 @@ std::string g_stopIn;
 int g_aa = 0;
 bool g_vsync = false, g_fullscreen = false, g_log = true, g_throwLoad = false;
 bool g_capture = false;
+long g_throwFrame = 0;
 std::string g_captureText;
 std::string g_lastCapture;
 long g_frames = 0;
@@ -94,6 +95,7 @@ void Frame() {
         Say("text [%s] caret %u", g_lastCapture.c_str(), rqInpGetCaretPos());
     }
     if (rqInpKeyPress(0x1B)) rqStop();
+    if (g_throwFrame > 0 && g_frames == g_throwFrame) throw std::runtime_error("frame failed");
     if (g_stopFrame > 0 && g_frames == g_stopFrame) {
         Say("stop at %ld", g_frames);
         rqStop();
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
         else if (a == "--nolog") g_log = false;
         else if (a == "--log") logName = next();
         else if (a == "--throw-load") g_throwLoad = true;
+        else if (a == "--throw-frame") g_throwFrame = std::atol(next().c_str());
         else if (a == "--capture") {
             g_capture = true;
             g_captureText = next();
