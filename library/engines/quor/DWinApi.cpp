@@ -72,8 +72,9 @@ TWindow::~TWindow() = default;
 bool TWindow::WndProc(uint32_t msg, int32_t wParam, int32_t lParam) {
     TWindowEvent event{FHandle, msg, wParam, lParam};
     FWinApi->OnWindowEvent(&event);
-    for (const TOnWindowEvent& handler : FHandlers) {
-        if (handler(&event))
+    // By index: handlers subscribed meanwhile are offered the event too.
+    for (size_t i = 0; i < FHandlers.size(); ++i) {
+        if (FHandlers[i](&event))
             return true;
     }
     return false;

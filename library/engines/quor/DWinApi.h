@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,7 +82,9 @@ public:
     void SetTitle(const std::string& title);
 
     TWinApi* FWinApi;
-    std::vector<TOnWindowEvent> FHandlers;
+    // A deque: a handler may subscribe another while it runs without moving
+    // the one being called.
+    std::deque<TOnWindowEvent> FHandlers;
     void* FHandle = nullptr;
     uint32_t List = 0; // first of 256 display lists; set by SetDisplayMode
 

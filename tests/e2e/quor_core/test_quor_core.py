@@ -17,14 +17,18 @@ def focus(d, wid, program):
     x, y, w, h = d.window_geometry(wid)
     d.move(x + w // 2, y + h // 2)
     for _ in range(20):
+        seen = program.stdout().count("pressed 16")
         subprocess.run(["xdotool", "windowfocus", wid], env=d.env, timeout=10,
                        capture_output=True)
-        d.key("shift")
+        # Held, not tapped: the program polls its keys once per update.
+        d.key_down("shift")
         try:
-            program.wait_output("released 16", timeout=1.5)
+            e2e.wait_until(lambda: program.stdout().count("pressed 16") > seen, 1.5)
+            d.key_up("shift")
+            e2e.wait_until(lambda: program.stdout().count("released 16") > seen, 5)
             return
         except TimeoutError:
-            pass
+            d.key_up("shift")
     raise AssertionError("the window never took the keyboard focus")
 
 
@@ -96,6 +100,16 @@ class QuorCore(unittest.TestCase):
                 d.run("xdotool", "mouseup", "2")
                 p.wait_output("released 4")
                 p.wait_output("fps ")
+                # Keys held while the window loses the focus count as released:
+                # their key-up would never come to this window.
+                d.key_down("b")
+                p.wait_output("pressed 66")
+                root = [line.split()[3] for line in d.run("xwininfo", "-root").splitlines()
+                        if "Window id" in line][0]
+                d.run("xdotool", "windowfocus", root, check=False)
+                p.wait_output("released 66")
+                d.key_up("b")
+                focus(d, wid, p)
                 # Keys are polled by the update, so Escape is held, not tapped.
                 d.key_down("Escape")
                 self.assertEqual(p.wait(10), 0)

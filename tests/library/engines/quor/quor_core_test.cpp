@@ -232,6 +232,20 @@ TEST_F(EventFixture, UnhandledEventsReachEverySubscriberAndReportFalse) {
     EXPECT_EQ(order, (std::vector<std::string>{"a-", "b-"}));
 }
 
+TEST_F(EventFixture, AHandlerMaySubscribeAnotherWhileItRuns) {
+    // Enough new subscribers to make any array grow under the running one.
+    window->Subscribe([this](PWindowEvent) {
+        order.push_back("adder");
+        for (int i = 0; i < 64; ++i)
+            window->Subscribe(Recorder("added", false));
+        return false;
+    });
+    window->WndProc(512, 0, 0);
+    ASSERT_EQ(order.size(), 65u);
+    EXPECT_EQ(order.front(), "adder");
+    EXPECT_EQ(order.back(), "added-");
+}
+
 int gKeyDowns = 0;
 TKey gLastKey;
 void OnKeyDown(TControl*, TKey key) {
