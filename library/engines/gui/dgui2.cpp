@@ -1,0 +1,191 @@
+#include "dgui2.h"
+
+#include <atomic>
+
+namespace {
+
+// Bumped by every widget's Done: a walk that sees it change stops, since the
+// widgets it would visit next may have been released with the ended one.
+std::atomic<uint32_t> gWidgetEnds{0};
+
+uint32_t Ends() {
+    return gWidgetEnds.load(std::memory_order_relaxed);
+}
+
+TGuiCursorSource gCursorSource = nullptr;
+
+TEngine EngineOf(const TWidget* w) {
+    return w->FGui && w->FGui->FEng ? w->FGui->FEng : &Eng;
+}
+
+} // namespace
+
+TGui Gui;
+
+namespace {
+struct TGuiFinaliser {
+    ~TGuiFinaliser() { Gui.Done(); }
+} gGuiFinaliser;
+} // namespace
+
+TVec2i GetWindowCursor(TEngine engine) {
+    if (gCursorSource)
+        return gCursorSource();
+    if (!engine || !engine->FWinApi)
+        return {};
+    TVec2i p = engine->FWinApi->GetMouse();
+    if (engine->FWinApi->FWindow)
+        p -= engine->FWinApi->FWindow->GetPos();
+    return p;
+}
+
+TGuiCursorSource SetGuiCursorSource(TGuiCursorSource source) {
+    TGuiCursorSource old = gCursorSource;
+    gCursorSource = source;
+    return old;
+}
+
+// ---------------------------------------------------------------------------
+// TWidget
+
+void TWidget::Init(PWidget parent) {
+    TImbeddedTree<PWidget>::Init();
+    FGui = parent ? parent->FGui : nullptr;
+    Link(this, parent);
+    FName.clear();
+    Pos = {};
+    Size = {};
+    Caption.clear();
+    OnClick = nullptr;
+    PositionMode = 0;
+    GridPos = {};
+    Grid = {};
+    FRender = &TWidget::DoRender;
+    FEnded = false;
+}
+
+void TWidget::Done() {
+    gWidgetEnds.fetch_add(1, std::memory_order_relaxed);
+    Unlink(this);
+    // Children are detached before they end, so each ends once.
+    std::vector<PWidget> kids;
+    kids.swap(Sub);
+    for (PWidget c : kids) {
+        if (c->Parent != this)
+            continue;
+        c->Parent = nullptr;
+        c->Done();
+    }
+    FEnded = true;
+}
+
+void TWidget::Render() {
+    if (FRender)
+        (this->*FRender)();
+    else
+        DoRender();
+    const uint32_t epoch = Ends();
+    if (Sub.empty())
+        return;
+    TWalkSnapshot<PWidget> kids(Sub);
+    for (size_t i = 0; i < kids.Count(); ++i) {
+        if (kids[i]->Parent != this)
+            continue;
+        kids[i]->Render();
+        if (Ends() != epoch)
+            return;
+    }
+}
+
+void TWidget::Update() {
+    // Taken after the widget's own update, so the root's kill queue does not
+    // cut the walk short.
+    DoUpdate();
+    const uint32_t epoch = Ends();
+    if (Sub.empty())
+        return;
+    TWalkSnapshot<PWidget> kids(Sub);
+    for (size_t i = 0; i < kids.Count(); ++i) {
+        if (kids[i]->Parent != this)
+            continue;
+        kids[i]->Update();
+        if (Ends() != epoch)
+            return;
+    }
+}
+
+bool TWidget::OnWindowEvent(PWindowEvent event) {
+    if (event->IsLeftClickDown()) {
+        OnLeftMouseClick(GetWindowCursor(EngineOf(this)));
+        return false;
+    }
+    const uint32_t epoch = Ends();
+    const bool r = DoOnWindowEvent(event);
+    if (r || Ends() != epoch || Sub.empty())
+        return r;
+    TWalkSnapshot<PWidget> kids(Sub);
+    for (size_t i = 0; i < kids.Count(); ++i) {
+        if (kids[i]->Parent != this)
+            continue;
+        kids[i]->OnWindowEvent(event);
+        if (Ends() != epoch)
+            break;
+    }
+    return r;
+}
+
+bool TWidget::OnLeftMouseClick(const TVec2i& pos) {
+    const uint32_t epoch = Ends();
+    // A pressed handler may end this very widget: touch nothing after a true.
+    if (DoOnLeftMouseClick(pos))
+        return true;
+    if (Ends() != epoch || Sub.empty())
+        return false;
+    TWalkSnapshot<PWidget> kids(Sub);
+    for (size_t i = 0; i < kids.Count(); ++i) {
+        if (kids[i]->Parent != this)
+            continue;
+        kids[i]->OnLeftMouseClick(pos);
+        if (Ends() != epoch)
+            break;
+    }
+    return false;
+}
+
+bool TWidget::IsPointIn(const TVec2i& p) const {
+    return Pos.X <= p.X && p.X <= Pos.X + Size.X && Pos.Y <= p.Y && p.Y <= Pos.Y + Size.Y;
+}
+
+void TWidget::Kill() {
+    if (FGui)
+        FGui->AddToKillQue(this);
+}
+
+// ---------------------------------------------------------------------------
+// TGui
+
+void TGui::Init(TEngine engine) {
+    TWidget::Init(nullptr);
+    FGui = this;
+    FEng = engine;
+    FKillQue.clear();
+}
+
+void TGui::DoUpdate() {
+    if (FKillQue.empty())
+        return;
+    // Taken out first: an ending widget may queue further kills for the next update.
+    std::vector<PWidget> queue;
+    queue.swap(FKillQue);
+    for (size_t i = 0; i < queue.size(); ++i) {
+        PWidget w = queue[i];
+        // FEnded also skips a widget queued twice or ended with its parent.
+        if (!w || w == this || w->FEnded)
+            continue;
+        w->Done();
+    }
+}
+
+void TGui::AddToKillQue(PWidget widget) {
+    FKillQue.push_back(widget);
+}
