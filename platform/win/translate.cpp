@@ -148,7 +148,8 @@ void Translator::Translate(const SDL_Event& e, std::vector<Message>& out) {
         Window* w = lookup ? lookup(e.text.windowID) : nullptr;
         if (!w)
             return;
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t>& bytes = text_;
+        bytes.clear();
         Utf8ToCp1251(e.text.text, bytes);
         // Characters typed with Alt (not AltGr) are system characters.
         const bool sys = (mod_ & KMOD_ALT) && !(mod_ & KMOD_CTRL);

@@ -36,8 +36,9 @@ public:
 
 private:
     uintptr_t MouseFlags() const;
-    uintptr_t buttons_ = 0; // MK_*BUTTON flags held
-    uint16_t mod_ = 0;      // SDL modifier state seen last
+    uintptr_t buttons_ = 0;     // MK_*BUTTON flags held
+    uint16_t mod_ = 0;          // SDL modifier state seen last
+    std::vector<uint8_t> text_; // reused for each text event
 };
 
 } // namespace win::detail

@@ -2,8 +2,8 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <unordered_map>
 
 #include "translate.h"
@@ -28,7 +28,10 @@ namespace {
 
 struct Runtime {
     std::unordered_map<uint32_t, Window*> windows;
-    std::deque<Message> queue;
+    // Pending messages from head on; the storage is reused once drained, so a
+    // steady flow of events allocates nothing.
+    std::vector<Message> queue;
+    size_t head = 0;
     detail::Translator translator;
     std::vector<Message> scratch;
     bool videoUp = false;
@@ -45,6 +48,7 @@ struct Runtime {
             ch = w->Height();
         };
         scratch.reserve(16);
+        queue.reserve(64);
     }
 };
 
@@ -140,12 +144,10 @@ Window::~Window() {
     Runtime& rt = RT();
     rt.windows.erase(SDL_GetWindowID(impl_->window));
     // Messages still queued for this window must not reach a dead object.
-    for (auto it = rt.queue.begin(); it != rt.queue.end();) {
-        if (it->window == this)
-            it = rt.queue.erase(it);
-        else
-            ++it;
-    }
+    rt.queue.erase(std::remove_if(rt.queue.begin() + static_cast<std::ptrdiff_t>(rt.head),
+                                  rt.queue.end(),
+                                  [this](const Message& m) { return m.window == this; }),
+                   rt.queue.end());
     if (impl_->fullscreen && !impl_->fullscreenDesktop)
         SDL_SetWindowFullscreen(impl_->window, 0);
     if (SDL_GL_GetCurrentContext() == impl_->gl)
@@ -346,10 +348,16 @@ bool PeekMessage(Message& out) {
                 rt.queue.push_back(m);
         }
     }
-    if (rt.queue.empty())
+    if (rt.head >= rt.queue.size()) {
+        rt.queue.clear();
+        rt.head = 0;
         return false;
-    out = rt.queue.front();
-    rt.queue.pop_front();
+    }
+    out = rt.queue[rt.head++];
+    if (rt.head == rt.queue.size()) {
+        rt.queue.clear();
+        rt.head = 0;
+    }
     return true;
 }
 
