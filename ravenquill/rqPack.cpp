@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "rqEngine.h"
@@ -201,24 +202,59 @@ bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) 
     return ok;
 }
 
-void ExtractOne(const Archive& a, size_t index, const std::string& outName,
-                const std::string& destDir, std::vector<uint8_t>& scratch) {
-    if (!IsSafeRelativeName(outName)) {
-        Log("Archive > Unsafe File Name Skipped: \"" + outName + "\"", 2);
-        return;
+// Extraction decodes the next entry while the previous one is written: two
+// buffers, at most one write in flight, so the run costs about as much as
+// decoding alone.
+class Extractor {
+public:
+    explicit Extractor(const Archive& a, std::string destDir)
+        : a_(a), dest_(std::move(destDir)) {}
+    ~Extractor() { Finish(); }
+
+    void Extract(size_t index, const std::string& outName) {
+        if (!IsSafeRelativeName(outName)) {
+            Log("Archive > Unsafe File Name Skipped: \"" + outName + "\"", 2);
+            return;
+        }
+        const rqPackEntry& e = a_.entries[index];
+        size_t avail = e.offset < a_.size ? a_.size - e.offset : 0;
+        size_t packed = e.packed < avail ? e.packed : avail;
+        size_t limit = OutputLimit(e, packed);
+        std::vector<uint8_t>& buf = bufs_[cur_];
+        if (buf.size() < limit) buf.resize(limit);
+        size_t n = 0;
+        if (packed > 0) n = PackDecode(a_.method, a_.map + e.offset, packed, buf.data(), limit);
+        Finish();
+        pendingPath_ = dest_ + outName;
+        const uint8_t* data = buf.data();
+        try {
+            pending_ = std::async(std::launch::async, [path = pendingPath_, data, n] {
+                return WriteFileSafely(path, data, n);
+            });
+        } catch (...) {
+            if (!WriteFileSafely(pendingPath_, data, n)) Failed(pendingPath_);
+        }
+        cur_ ^= 1;
     }
-    // One buffer serves every entry of an extraction.
-    const rqPackEntry& e = a.entries[index];
-    size_t avail = e.offset < a.size ? a.size - e.offset : 0;
-    size_t packed = e.packed < avail ? e.packed : avail;
-    size_t limit = OutputLimit(e, packed);
-    if (scratch.size() < limit) scratch.resize(limit);
-    size_t n = 0;
-    if (packed > 0) n = PackDecode(a.method, a.map + e.offset, packed, scratch.data(), limit);
-    std::string path = destDir + outName;
-    if (!WriteFileSafely(path, scratch.data(), n))
+
+    // Waits for the write in flight and reports a failure.
+    void Finish() {
+        if (!pending_.valid()) return;
+        if (!pending_.get()) Failed(pendingPath_);
+    }
+
+private:
+    static void Failed(const std::string& path) {
         Log("Archive > Cannot Write File: \"" + path + "\"", 2);
-}
+    }
+
+    const Archive& a_;
+    std::string dest_;
+    std::vector<uint8_t> bufs_[2];
+    int cur_ = 0;
+    std::future<bool> pending_;
+    std::string pendingPath_;
+};
 
 }  // namespace
 
@@ -338,22 +374,22 @@ RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int
     try {
         if (!PackOpen(archive)) return;
         const Archive& a = State().archive;
-        std::string dest = destDir ? destDir : "";
-        std::vector<uint8_t> scratch;
+        Extractor extractor(a, destDir ? destDir : "");
         if (names && high >= 0) {
             for (int32_t i = 0; i <= high; ++i) {
                 const char* text = reinterpret_cast<const char*>(names[i].value);
                 std::string wanted = text ? text : "";
                 for (size_t e = 0; e < a.names.size(); ++e) {
                     if (EqualsIgnoreCase(a.names[e], wanted)) {
-                        ExtractOne(a, e, wanted, dest, scratch);
+                        extractor.Extract(e, wanted);
                         break;
                     }
                 }
             }
         } else {
-            for (size_t e = 0; e < a.names.size(); ++e) ExtractOne(a, e, a.names[e], dest, scratch);
+            for (size_t e = 0; e < a.names.size(); ++e) extractor.Extract(e, a.names[e]);
         }
+        extractor.Finish();
         Log("Archive > Extract File(s) Successful: \"" + std::string(archive) + "\"", 1);
     } catch (...) {
     }
