@@ -340,6 +340,35 @@ TEST_F(PackTest, ExtractionStaysInsideTheTargetFolder) {
                                    "Archive > Extract File(s) Successful: \"" + (dir / "none.mpx") + "\"", 1));
 }
 
+TEST_F(PackTest, ExtractAllWritesEveryEntryExactly) {
+    // Entries of different sizes, so a write that read a reused buffer late
+    // would show up as wrong contents.
+    std::vector<mpx::Input> inputs;
+    for (int i = 0; i < 12; ++i) {
+        std::vector<uint8_t> data(static_cast<size_t>(i * 37000 + (i % 3)), 0);
+        for (size_t j = 0; j < data.size(); ++j) data[j] = static_cast<uint8_t>((j * (i + 3)) >> 4);
+        inputs.push_back({"f" + std::to_string(i) + ".bin", data});
+    }
+    for (uint8_t method : {uint8_t{0}, uint8_t{1}}) {
+        rqPackReset(0);
+        std::string path = MakeArchive("many.mpx", inputs, method);
+        std::string out = (dir.path / ("out" + std::to_string(method))).string() + "/";
+        std::filesystem::create_directory(out);
+        rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
+        for (const auto& in : inputs) EXPECT_EQ(ReadAll(out + in.name), in.data) << in.name;
+    }
+    // A folder that does not exist: every write fails and is logged.
+    testlog::Take();
+    std::string missing = (dir.path / "nowhere").string() + "/";
+    rqTypedArg names[] = {Text("f1.bin"), Text("f2.bin")};
+    rqPackExtractFiles((dir / "many.mpx").c_str(), names, 1, missing.c_str());
+    EXPECT_EQ(testlog::Take(),
+              (std::vector<testlog::Line>{
+                  {"Archive > Cannot Write File: \"" + missing + "f1.bin\"", 2},
+                  {"Archive > Cannot Write File: \"" + missing + "f2.bin\"", 2},
+                  {"Archive > Extract File(s) Successful: \"" + (dir / "many.mpx") + "\"", 1}}));
+}
+
 TEST_F(PackTest, OpenArchiveIsCachedByNameIgnoringCase) {
     std::string path = MakeArchive("Cache.mpx", {{"a.txt", Bytes("old")}});
     rqPackEntry* e = nullptr;
