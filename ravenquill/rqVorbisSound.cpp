@@ -54,8 +54,10 @@ struct OggModule {
 };
 
 OggModule& M() {
-    static OggModule module;
-    return module;
+    // Never destroyed: a host that exits without the engine's shutdown must
+    // not end on a streaming thread that was never joined.
+    static OggModule* module = new OggModule;
+    return *module;
 }
 
 // Decoder callbacks over the track's file.
