@@ -33,18 +33,20 @@ uint64_t NowNs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-// The counters start with the process, so millisecond counts stay small and
-// positive for the first weeks of a run whatever the machine's uptime.
-const uint64_t kStartNs = NowNs();
-
+// The high-resolution counter starts with the process (at its first use), so
+// millisecond times made from it stay small and positive for weeks whatever
+// the machine's uptime.
 uint64_t MonotonicNs() {
-    return NowNs() - kStartNs;
+    static const uint64_t start = NowNs();
+    return NowNs() - start;
 }
 
 } // namespace
 
 uint32_t GetTickCount() {
-    return static_cast<uint32_t>(MonotonicNs() / 1000000ull);
+    // Since boot, as on Windows: code that starts a "last time" at 0 sees a
+    // second gone by at its first look.
+    return static_cast<uint32_t>(NowNs() / 1000000ull);
 }
 
 // 100 ns counts, as current Windows versions report them: counter * 1000 stays

@@ -282,7 +282,7 @@ void GetCursorPos(int& x, int& y);
 // ---------------------------------------------------------------------------
 // Time
 
-// Milliseconds since the process started; wraps after about 49.7 days.
+// Milliseconds since the system started; wraps after about 49.7 days.
 // Compare with unsigned differences.
 uint32_t GetTickCount();
 // High-resolution counter (100 ns counts since the process started) and its
