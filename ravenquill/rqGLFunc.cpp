@@ -240,7 +240,8 @@ RQ_API uint32_t rqGLFontInit(const char* face, uint8_t size) {
         gl::FreeTypeFace ft;
         // Point size at the 96 pixels per inch of the engine's device
         // context, rounded as MulDiv rounds.
-        const int pixels = (size * 96 + 36) / 72;
+        // Size 0 asks for the system's default height.
+        const int pixels = size ? (size * 96 + 36) / 72 : 16;
         if (!ft.Open(gl::FindFontFile(name, false)) || pixels <= 0 ||
             FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(pixels))) {
             Log(LogError, std::string("System Font > Cannot be Created: ") + kQuote + name + kQuote);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "mpxwriter.h"
+#include "rqPack.h"
 #include "rqGLFunc.h"
 #include "rqTextures.h"
 
@@ -190,6 +192,28 @@ TEST_F(Textures, ArchiveThatCannotBeOpenedIsNotLoaded) {
     ASSERT_GE(text.size(), line.size());
     EXPECT_EQ(text.substr(text.size() - line.size()), line);
     EXPECT_EQ(text.find("Error of Reading"), std::string::npos);
+}
+
+TEST_F(Textures, LoadsFromArchiveEntries) {
+    const std::string archive = Path("pics.mpx");
+    Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 10, 20, 30};
+    ASSERT_TRUE(mpx::Write(archive, {{"pic.png", RgbPng()}, {"tiny.tga", tga}}, 0, ""));
+    rqTexture* t = rqTextureLoad(archive.c_str(), "pic.png", 0, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->name, "pic.png");
+    EXPECT_EQ(t->width, 2);
+    rqTexture* small = rqTextureLoad(archive.c_str(), "tiny.tga", 0, 0);
+    EXPECT_STREQ(small->name, "tiny.tga");
+    ASSERT_EQ(g_uploads.size(), 2u);
+    EXPECT_EQ(g_uploads[1].image.pixels, (Bytes{10, 20, 30}));
+    // A name the archive does not hold is an empty entry: a reading error.
+    rqTexture* none = rqTextureLoad(archive.c_str(), "none.png", 0, 0);
+    EXPECT_STREQ(none->name, "TEXDEFAULT");
+    EXPECT_EQ(log.Text(),
+              "- Texture > Load Successful From Package: \"" + archive + "\" - \"pic.png\"\r\n" +
+                  "- Texture > Load Successful From Package: \"" + archive + "\" - \"tiny.tga\"\r\n" +
+                  "-- Texture > Error of Reading or Format Not Supported: \"none.png\"\r\n");
+    PackShutdown();
 }
 
 TEST_F(Textures, CreateNamesRawTexturesAfterTheirGlName) {

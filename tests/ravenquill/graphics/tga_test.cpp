@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,8 @@ std::vector<DecodeCase> DecodeCases() {
     return cases;
 }
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class TgaDecodeTable : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(TgaDecodeTable, ReadsBackExactly) {
@@ -272,6 +275,8 @@ std::vector<FailCase> FailCases() {
     }
     return cases;
 }
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class TgaFailTable : public testing::TestWithParam<FailCase> {};
 
