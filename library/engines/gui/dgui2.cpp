@@ -1,5 +1,6 @@
 #include "dgui2.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -47,6 +48,50 @@ TGuiCursorSource SetGuiCursorSource(TGuiCursorSource source) {
 
 // ---------------------------------------------------------------------------
 // TWidget
+
+TWidget::~TWidget() {
+    gWidgetEnds.fetch_add(1, std::memory_order_relaxed);
+    Unlink(this);
+    for (PWidget c : Sub)
+        if (c->Parent == this)
+            c->Parent = nullptr;
+}
+
+TWidget::TWidget(TWidget&& other) noexcept {
+    *this = std::move(other);
+}
+
+TWidget& TWidget::operator=(TWidget&& other) noexcept {
+    if (this == &other)
+        return *this;
+    // Leave this widget's own place first.
+    gWidgetEnds.fetch_add(1, std::memory_order_relaxed);
+    Unlink(this);
+    for (PWidget c : Sub)
+        if (c->Parent == this)
+            c->Parent = nullptr;
+    Sub = std::move(other.Sub);
+    other.Sub.clear();
+    Parent = other.Parent;
+    other.Parent = nullptr;
+    if (Parent)
+        std::replace(Parent->Sub.begin(), Parent->Sub.end(), static_cast<PWidget>(&other), this);
+    for (PWidget c : Sub)
+        if (c->Parent == &other)
+            c->Parent = this;
+    FGui = other.FGui == &other ? static_cast<PGui>(this) : other.FGui;
+    FName = std::move(other.FName);
+    FRender = other.FRender;
+    PositionMode = other.PositionMode;
+    Pos = other.Pos;
+    Size = other.Size;
+    Caption = std::move(other.Caption);
+    OnClick = std::move(other.OnClick);
+    GridPos = other.GridPos;
+    Grid = other.Grid;
+    FEnded = other.FEnded;
+    return *this;
+}
 
 void TWidget::Init(PWidget parent) {
     TImbeddedTree<PWidget>::Init();

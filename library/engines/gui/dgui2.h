@@ -35,6 +35,17 @@ struct TWidget : TObject, TImbeddedTree<PWidget> {
     TVec2i GridPos;
     TVec2i Grid;
 
+    TWidget() = default;
+    // A widget leaving memory leaves its tree: its parent forgets it and its
+    // children become parentless.
+    ~TWidget() override;
+    // Moving a linked widget (a growable array of them reallocating) moves
+    // its place in the tree to the new address.
+    TWidget(TWidget&& other) noexcept;
+    TWidget& operator=(TWidget&& other) noexcept;
+    TWidget(const TWidget&) = delete;
+    TWidget& operator=(const TWidget&) = delete;
+
     // Links the widget as the last child of parent (it joins parent's GUI)
     // and clears its fields.
     void Init(PWidget parent);

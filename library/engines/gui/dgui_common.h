@@ -71,6 +71,10 @@ struct TGuiCommon : TGui {
     bool FStyleInternal = false;
     TGuiStyle FStyleKeeper;
 
+    TGuiCommon() = default;
+    TGuiCommon(const TGuiCommon&) = delete;
+    TGuiCommon& operator=(const TGuiCommon&) = delete;
+
     // A root on Eng with its own style read from GUI_STYLE_FILE.
     void Init();
     void Done() override;
