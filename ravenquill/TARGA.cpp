@@ -106,6 +106,13 @@ bool TgaDecode(const uint8_t* data, size_t size, TgaImage& out) {
     const uint8_t base = rle ? static_cast<uint8_t>(type - 8) : type;
     if (base != 1 && base != 2 && base != 3) return false;
 
+    // The pixels must be able to come from the bytes left: raw data holds
+    // every pixel, a run-length packet of 1 + depth/8 bytes at most 128.
+    const size_t inBytes = (h.pixelDepth + 7u) / 8u;
+    if (inBytes == 0) return false;
+    const size_t packets = r.left / (1 + inBytes) + 1;
+    if (rle ? pixels / 128 > packets : pixels > r.left / inBytes) return false;
+
     std::vector<uint8_t> buf;
     size_t outBytes = 3;
     bool ok = false;

@@ -419,8 +419,9 @@ void Update() {
     }
     if (rqInpPressAnyKey()) {
         for (size_t i = 0; i < c->commands.size(); ++i) {
-            const Command cmd = c->commands[i];
+            const Command& cmd = c->commands[i];
             if (cmd.kind == rqCmdProc && cmd.key != 0 && rqInpKeyPress(cmd.key))
+                // The procedure may change the table: nothing of it is used after.
                 reinterpret_cast<rqConsoleProc>(cmd.target)(nullptr);
             c = g_console.get();
             if (!c) return;

@@ -172,7 +172,8 @@ void GLDestroy(uint32_t glName) {
 // --- Upload through the backend ---------------------------------------------
 
 rqTexture* Upload(Image& img, bool mipmaps, bool clamp, const std::string* name) {
-    if (img.width == 0 || img.height == 0 || img.width > 0xFFFF || img.height > 0xFFFF)
+    if (img.width == 0 || img.height == 0 || img.width > kMaxTextureSide ||
+        img.height > kMaxTextureSide)
         return nullptr;
     if (g_settings.compress) img.internalFormat = CompressedInternalFormat(img.internalFormat);
     uint32_t id = Backend().upload(img, mipmaps, clamp, g_settings.filter, g_settings.anisotropy);
@@ -212,6 +213,10 @@ bool JpegDecodeInto(const uint8_t* data, size_t size, Image* out) {
     }
     const bool grey = cinfo.num_components == 1;
     if (!grey && cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (cinfo.image_width > kMaxTextureSide || cinfo.image_height > kMaxTextureSide) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -315,7 +320,8 @@ bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& ou
     // Greyscale comes out expanded to three colour bytes, so every row has
     // the width the upload expects.
     img.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-    if (img.width == 0 || img.height == 0 || img.width > 0xFFFF || img.height > 0xFFFF) {
+    if (img.width == 0 || img.height == 0 || img.width > kMaxTextureSide ||
+        img.height > kMaxTextureSide) {
         png_image_free(&img);
         return false;
     }
@@ -344,7 +350,7 @@ bool DecodeGif(const uint8_t* data, size_t size, Image& out) {
                                                              : gif->SColorMap;
         const uint32_t w = static_cast<uint32_t>(std::max(0, frame.ImageDesc.Width));
         const uint32_t h = static_cast<uint32_t>(std::max(0, frame.ImageDesc.Height));
-        if (w > 0 && h > 0 && w <= 0xFFFF && h <= 0xFFFF && frame.RasterBits) {
+        if (w > 0 && h > 0 && w <= kMaxTextureSide && h <= kMaxTextureSide && frame.RasterBits) {
             std::vector<uint8_t> rgb(size_t{w} * h * 3, 0);
             for (size_t i = 0; i < size_t{w} * h; ++i) {
                 const int idx = frame.RasterBits[i];
@@ -395,7 +401,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
     }
     const bool topDown = h < 0;
     if (topDown) h = -h;
-    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) return false;
+    if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) return false;
     if (compression != 0 && !(compression == 3 && (bpp == 16 || bpp == 32))) return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
 
@@ -487,7 +493,8 @@ bool ParseDds(const uint8_t* data, size_t size, DdsImage& out) {
     } else {
         return false;
     }
-    if (out.width == 0 || out.height == 0 || out.width > 0xFFFF || out.height > 0xFFFF)
+    if (out.width == 0 || out.height == 0 || out.width > kMaxTextureSide ||
+        out.height > kMaxTextureSide)
         return false;
     if (count == 0) count = 1;
     // More levels than halvings down to 1x1 (plus one) cannot be real.

@@ -33,6 +33,11 @@ RQ_API void rqTextureUnload(rqTexture* texture);
 
 namespace rq {
 
+// Images larger than this on a side are refused before their pixels are
+// allocated: no driver takes them as one texture, and a few header bytes must
+// not be able to ask for gigabytes.
+constexpr uint32_t kMaxTextureSide = 16384;
+
 // Decoded pixels ready for the upload: rows top first, tightly packed.
 struct Image {
     uint32_t width = 0, height = 0;
