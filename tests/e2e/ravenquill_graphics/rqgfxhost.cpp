@@ -6,7 +6,8 @@
 //   (160,10) 128x20 a tile of a repeating copy, twice across
 //   (10,60) 40x40   data\pic.png, (60,60) 40x40 data/pic.tga (when present)
 //   "Hello" in white at (10,130); "Hi" in the 3D font in green at (200,150)
-//   a magenta box at (10,200) once the console command "paint" ran.
+//   a magenta box at (10,200) once the console command "paint" ran;
+//   the top-left 8x8 pixels stay black (draws without a texture or frames).
 // The generated texture has four 32x32 quadrants: red, green / blue, yellow.
 // The console opens with the backquote key; Escape ends the run.
 #include <GL/gl.h>
@@ -106,6 +107,15 @@ void Frame() {
     rqGLDrawTexture(60, 60, 40, 40, 0, 0);
     glPopMatrix();
     rqGLTexDisable();
+
+    // Nothing bound, no texture, no frames: each draws nothing (a white
+    // square at the top-left corner would show otherwise).
+    rqGLTexEnable(nullptr);
+    glPushMatrix();
+    rqGLDrawClip(0, 0, 8, 8, 0, 0, 1, 1, 0);
+    rqGLDrawSprite(0, 0, 8, 8, 0, 0, 0, 0, 0);
+    rqGLDrawTile(nullptr, 0, 0, 8, 8, 0, 0);
+    glPopMatrix();
 
     rqGLSetColor(0xFFFFFF, 255);
     rqGLFontDraw(g_font, 10, 130, "Hello");

@@ -78,6 +78,7 @@ class GraphicsHost(unittest.TestCase):
                     (234, 20): RED, (266, 20): GREEN,
                     (30, 80): CYAN,                        # PNG from disk
                     (80, 68): BLUE, (80, 92): RED,         # TGA, top row first
+                    (4, 4): (0, 0, 0),                     # unbound clip, empty sheet
                 }
                 for (x, y), rgb in expected.items():
                     self.assertEqual(shot.pixel(*at(x, y)), rgb, "pixel %d,%d" % (x, y))
@@ -100,6 +101,10 @@ class GraphicsHost(unittest.TestCase):
                     shot.save_png(os.environ["RQGFX_SHOT"])
                 d.type("speed 12")
                 d.key("Return")
+                # "speed set to ^312^0": the value in the code-3 colour.
+                panel = (x0, y0, x0 + 320, y0 + 70)
+                e2e.wait_until(lambda: d.screenshot().count((0, 255, 145), panel) > 10,
+                               what="printed line with a colour code")
                 d.key("grave")
                 e2e.wait_until(lambda: d.screenshot().pixel(*at(310, 5)) == (0, 0, 0),
                                what="console closed")

@@ -269,6 +269,15 @@ std::vector<FailCase> FailCases() {
         cases.push_back({"depth_15", Build(s)});
     }
     {
+        // A header asking for 60000x60000 pixels backed by a few bytes.
+        TgaSpec s;
+        s.w = s.h = 60000;
+        s.data = Bytes(64, 0);
+        cases.push_back({"more_pixels_than_bytes", Build(s)});
+        s.type = 10;
+        cases.push_back({"more_rle_pixels_than_bytes", Build(s)});
+    }
+    {
         TgaSpec s;
         s.type = 4;
         cases.push_back({"unknown_type", Build(s)});
