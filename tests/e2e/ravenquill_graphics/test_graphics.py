@@ -101,10 +101,17 @@ class GraphicsHost(unittest.TestCase):
                     shot.save_png(os.environ["RQGFX_SHOT"])
                 d.type("speed 12")
                 d.key("Return")
-                # "speed set to ^312^0": the value in the code-3 colour.
-                panel = (x0, y0, x0 + 320, y0 + 70)
-                e2e.wait_until(lambda: d.screenshot().count((0, 255, 145), panel) > 10,
-                               what="printed line with a colour code")
+                # "speed set to ^312^0": the value in the code-3 colour (0, 255,
+                # 145), its antialiased edges blended over the dark panel.
+                def code3_pixels():
+                    shot = d.screenshot()
+                    hits = 0
+                    for y in range(y0 + 40, y0 + 60):
+                        for x in range(x0, x0 + 200):
+                            r, g, b = shot.pixel(x, y)
+                            hits += r < 40 and g > 150 and b > 70 and abs(g * 145 - b * 255) < 40 * 255
+                    return hits > 10
+                e2e.wait_until(code3_pixels, what="printed line with a colour code")
                 d.key("grave")
                 e2e.wait_until(lambda: d.screenshot().pixel(*at(310, 5)) == (0, 0, 0),
                                what="console closed")
