@@ -13,20 +13,23 @@ struct Reader {
     const uint8_t* p;
     size_t left;
     bool Take(void* dst, size_t n) {
-        if (n > left) return false;
+        if (n > left)
+            return false;
         std::memcpy(dst, p, n);
         p += n;
         left -= n;
         return true;
     }
     bool Skip(size_t n) {
-        if (n > left) return false;
+        if (n > left)
+            return false;
         p += n;
         left -= n;
         return true;
     }
     const uint8_t* Need(size_t n) {
-        if (n > left) return nullptr;
+        if (n > left)
+            return nullptr;
         const uint8_t* at = p;
         p += n;
         left -= n;
@@ -44,74 +47,89 @@ inline void From16(const uint8_t* src, uint8_t* dst) {
 // Writes `count` pixels of `inBytes` source bytes each into out (outBytes per
 // pixel) through `convert`; raw or run-length coded.
 template <typename Convert>
-bool DecodePixels(Reader& r, bool rle, size_t pixels, size_t inBytes, size_t outBytes,
-                  uint8_t* out, Convert convert) {
+bool DecodePixels(Reader& r, bool rle, size_t pixels, size_t inBytes, size_t outBytes, uint8_t* out,
+                  Convert convert) {
     if (!rle) {
         const uint8_t* src = r.Need(pixels * inBytes);
-        if (!src) return false;
+        if (!src)
+            return false;
         for (size_t i = 0; i < pixels; ++i) {
-            if (!convert(src + i * inBytes, out + i * outBytes)) return false;
+            if (!convert(src + i * inBytes, out + i * outBytes))
+                return false;
         }
         return true;
     }
     size_t done = 0;
     while (done < pixels) {
         uint8_t h;
-        if (!r.Take(&h, 1)) return false;
+        if (!r.Take(&h, 1))
+            return false;
         size_t count = (h & 0x7Fu) + 1;
         // A packet that would run past the image is cut at its end.
         const size_t room = pixels - done;
         if (h & 0x80) {
             const uint8_t* src = r.Need(inBytes);
-            if (!src) return false;
+            if (!src)
+                return false;
             uint8_t value[4];
-            if (!convert(src, value)) return false;
+            if (!convert(src, value))
+                return false;
             for (size_t i = 0; i < count && i < room; ++i)
                 std::memcpy(out + (done + i) * outBytes, value, outBytes);
         } else {
             const uint8_t* src = r.Need(count * inBytes);
-            if (!src) return false;
+            if (!src)
+                return false;
             for (size_t i = 0; i < count && i < room; ++i)
-                if (!convert(src + i * inBytes, out + (done + i) * outBytes)) return false;
+                if (!convert(src + i * inBytes, out + (done + i) * outBytes))
+                    return false;
         }
         done += count < room ? count : room;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool TgaDecode(const uint8_t* data, size_t size, TgaImage& out) {
     out.pixels.clear();
     Reader r{data, size};
     TgaHeader& h = out.header;
-    if (!r.Take(&h, sizeof h)) return false;
-    if (!r.Skip(h.idLength)) return false;
+    if (!r.Take(&h, sizeof h))
+        return false;
+    if (!r.Skip(h.idLength))
+        return false;
 
     const uint8_t type = h.imageType;
     const bool mapped = type == 1 || type == 9;
     std::vector<uint8_t> map;
     if (mapped) {
-        if (h.colorMapType != 1 || h.colorMapEntrySize != 24) return false;
+        if (h.colorMapType != 1 || h.colorMapEntrySize != 24)
+            return false;
         const uint8_t* m = r.Need(size_t{h.colorMapLength} * 3);
-        if (!m) return false;
+        if (!m)
+            return false;
         map.assign(m, m + size_t{h.colorMapLength} * 3);
     } else if (h.colorMapType == 1) {
         // A map in a true-colour or grey image carries nothing we use.
-        if (!r.Skip((size_t{h.colorMapLength} * h.colorMapEntrySize + 7) / 8)) return false;
+        if (!r.Skip((size_t{h.colorMapLength} * h.colorMapEntrySize + 7) / 8))
+            return false;
     }
 
     const size_t w = h.width, hgt = h.height, pixels = w * hgt;
     const bool rle = type >= 9;
     const uint8_t base = rle ? static_cast<uint8_t>(type - 8) : type;
-    if (base != 1 && base != 2 && base != 3) return false;
+    if (base != 1 && base != 2 && base != 3)
+        return false;
 
     // The pixels must be able to come from the bytes left: raw data holds
     // every pixel, a run-length packet of 1 + depth/8 bytes at most 128.
     const size_t inBytes = (h.pixelDepth + 7u) / 8u;
-    if (inBytes == 0) return false;
+    if (inBytes == 0)
+        return false;
     const size_t packets = r.left / (1 + inBytes) + 1;
-    if (rle ? pixels / 128 > packets : pixels > r.left / inBytes) return false;
+    if (rle ? pixels / 128 > packets : pixels > r.left / inBytes)
+        return false;
 
     std::vector<uint8_t> buf;
     size_t outBytes = 3;
@@ -134,24 +152,28 @@ bool TgaDecode(const uint8_t* data, size_t size, TgaImage& out) {
     };
     auto index = [&map](const uint8_t* s, uint8_t* d) {
         const size_t at = size_t{s[0]} * 3;
-        if (at + 3 > map.size()) return false;
+        if (at + 3 > map.size())
+            return false;
         std::memcpy(d, map.data() + at, 3);
         return true;
     };
     switch (h.pixelDepth) {
     case 32:
-        if (base != 2) return false;
+        if (base != 2)
+            return false;
         outBytes = 4;
         buf.resize(pixels * 4);
         ok = DecodePixels(r, rle, pixels, 4, 4, buf.data(), copy4);
         break;
     case 24:
-        if (base != 2) return false;
+        if (base != 2)
+            return false;
         buf.resize(pixels * 3);
         ok = DecodePixels(r, rle, pixels, 3, 3, buf.data(), copy3);
         break;
     case 16:
-        if (base != 2) return false;
+        if (base != 2)
+            return false;
         buf.resize(pixels * 3);
         ok = DecodePixels(r, rle, pixels, 2, 3, buf.data(), conv16);
         break;
@@ -162,12 +184,13 @@ bool TgaDecode(const uint8_t* data, size_t size, TgaImage& out) {
         else if (base == 3)
             ok = DecodePixels(r, rle, pixels, 1, 3, buf.data(), grey);
         else
-            return false;  // 8-bit true colour has no decoding
+            return false; // 8-bit true colour has no decoding
         break;
     default:
         return false;
     }
-    if (!ok) return false;
+    if (!ok)
+        return false;
     h.pixelDepth = static_cast<uint8_t>(outBytes * 8);
 
     // Stored bottom row first.
@@ -186,9 +209,11 @@ bool TgaDecode(const uint8_t* data, size_t size, TgaImage& out) {
 
 bool TgaRead(const char* archive, const char* fileName, TgaImage& out) {
     std::vector<uint8_t> bytes;
-    if (!ReadTextureSource(archive, fileName, bytes)) throw std::runtime_error("no source");
-    if (bytes.empty()) return false;
+    if (!ReadTextureSource(archive, fileName, bytes))
+        throw std::runtime_error("no source");
+    if (bytes.empty())
+        return false;
     return TgaDecode(bytes.data(), bytes.size(), out);
 }
 
-}  // namespace rq
+} // namespace rq

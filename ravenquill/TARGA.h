@@ -24,7 +24,7 @@ struct TgaHeader {
     uint16_t yOrigin;
     uint16_t width;
     uint16_t height;
-    uint8_t pixelDepth;  // 24 after a conversion
+    uint8_t pixelDepth; // 24 after a conversion
     uint8_t descriptor;
 };
 #pragma pack(pop)
@@ -32,7 +32,7 @@ static_assert(sizeof(TgaHeader) == 18);
 
 struct TgaImage {
     TgaHeader header{};
-    std::vector<uint8_t> pixels;  // empty when no pixels were produced
+    std::vector<uint8_t> pixels; // empty when no pixels were produced
 };
 
 // Decodes a whole TGA file held in memory. False for short or damaged data,
@@ -44,4 +44,4 @@ bool TgaDecode(const uint8_t* data, size_t size, TgaImage& out);
 // decodes it. Throws when the archive cannot be opened.
 bool TgaRead(const char* archive, const char* fileName, TgaImage& out);
 
-}  // namespace rq
+} // namespace rq

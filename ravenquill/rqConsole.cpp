@@ -23,11 +23,11 @@ namespace {
 
 std::unique_ptr<Console> g_console;
 
-constexpr float kSlideSpeed = 850.0f;  // pixels per second
+constexpr float kSlideSpeed = 850.0f; // pixels per second
 constexpr size_t kMaxLine = 255;
 constexpr size_t kMaxName = 32;
 constexpr int kMaxHistory = 32;
-constexpr uint32_t kCaretBlinkMs = 530;  // the system's default caret blink time
+constexpr uint32_t kCaretBlinkMs = 530; // the system's default caret blink time
 constexpr uint8_t kVkUp = 0x26, kVkDown = 0x28;
 const char kQuote = '"';
 
@@ -38,64 +38,69 @@ struct KeyName {
 
 // Names for bind and unbind, each the Windows virtual-key code of its key.
 const KeyName kKeyNames[] = {
-    {"esc", 27},       {"f1", 112},       {"f2", 113},       {"f3", 114},
-    {"f4", 115},       {"f5", 116},       {"f6", 117},       {"f7", 118},
-    {"f8", 119},       {"f9", 120},       {"f10", 121},      {"f11", 122},
-    {"f12", 123},      {"scroll", 145},   {"1", 49},         {"2", 50},
-    {"3", 51},         {"4", 52},         {"5", 53},         {"6", 54},
-    {"7", 55},         {"8", 56},         {"9", 57},         {"0", 48},
-    {"minus", 189},    {"=", 187},        {"\\", 220},       {"back", 8},
-    {"insert", 45},    {"home", 36},      {"pageup", 33},    {"numlock", 144},
-    {"/", 111},        {"*", 106},        {"-", 109},        {"tab", 9},
-    {"q", 81},         {"w", 87},         {"e", 69},         {"r", 82},
-    {"t", 84},         {"y", 89},         {"u", 85},         {"i", 73},
-    {"o", 79},         {"p", 80},         {"[", 219},        {"]", 221},
-    {"delete", 46},    {"end", 35},       {"pagedown", 34},  {"num7", 103},
-    {"num8", 104},     {"num9", 105},     {"+", 107},        {"capslock", 20},
-    {"a", 65},         {"s", 83},         {"d", 68},         {"f", 70},
-    {"g", 71},         {"h", 72},         {"j", 74},         {"k", 75},
-    {"l", 76},         {"enter", 13},     {"num4", 100},     {"num5", 101},
-    {"num6", 102},     {"shift", 16},     {"z", 90},         {"x", 88},
-    {"c", 67},         {"v", 86},         {"b", 66},         {"n", 78},
-    {"m", 77},         {"uparrow", 38},   {"num1", 97},      {"num2", 98},
-    {"num3", 99},      {"ctrl", 17},      {"alt", 18},       {"space", 32},
-    {"leftarrow", 37}, {"downarrow", 40}, {"rightarrow", 39}, {"num0", 96},
+    {"esc", 27},       {"f1", 112},        {"f2", 113},     {"f3", 114},     {"f4", 115},
+    {"f5", 116},       {"f6", 117},        {"f7", 118},     {"f8", 119},     {"f9", 120},
+    {"f10", 121},      {"f11", 122},       {"f12", 123},    {"scroll", 145}, {"1", 49},
+    {"2", 50},         {"3", 51},          {"4", 52},       {"5", 53},       {"6", 54},
+    {"7", 55},         {"8", 56},          {"9", 57},       {"0", 48},       {"minus", 189},
+    {"=", 187},        {"\\", 220},        {"back", 8},     {"insert", 45},  {"home", 36},
+    {"pageup", 33},    {"numlock", 144},   {"/", 111},      {"*", 106},      {"-", 109},
+    {"tab", 9},        {"q", 81},          {"w", 87},       {"e", 69},       {"r", 82},
+    {"t", 84},         {"y", 89},          {"u", 85},       {"i", 73},       {"o", 79},
+    {"p", 80},         {"[", 219},         {"]", 221},      {"delete", 46},  {"end", 35},
+    {"pagedown", 34},  {"num7", 103},      {"num8", 104},   {"num9", 105},   {"+", 107},
+    {"capslock", 20},  {"a", 65},          {"s", 83},       {"d", 68},       {"f", 70},
+    {"g", 71},         {"h", 72},          {"j", 74},       {"k", 75},       {"l", 76},
+    {"enter", 13},     {"num4", 100},      {"num5", 101},   {"num6", 102},   {"shift", 16},
+    {"z", 90},         {"x", 88},          {"c", 67},       {"v", 86},       {"b", 66},
+    {"n", 78},         {"m", 77},          {"uparrow", 38}, {"num1", 97},    {"num2", 98},
+    {"num3", 99},      {"ctrl", 17},       {"alt", 18},     {"space", 32},   {"leftarrow", 37},
+    {"downarrow", 40}, {"rightarrow", 39}, {"num0", 96},
 };
 static_assert(sizeof kKeyNames / sizeof kKeyNames[0] == 88);
 
 const KeyName* FindKey(const std::string& name) {
     for (const KeyName& k : kKeyNames)
-        if (name == k.name) return &k;
+        if (name == k.name)
+            return &k;
     return nullptr;
 }
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool Blank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 std::string TrimLeft(const std::string& s) {
     size_t i = 0;
-    while (i < s.size() && Blank(s[i])) ++i;
+    while (i < s.size() && Blank(s[i]))
+        ++i;
     return s.substr(i);
 }
 
 std::string TrimRight(const std::string& s) {
     size_t n = s.size();
-    while (n > 0 && Blank(s[n - 1])) --n;
+    while (n > 0 && Blank(s[n - 1]))
+        --n;
     return s.substr(0, n);
 }
 
-std::string Trim(const std::string& s) { return TrimRight(TrimLeft(s)); }
+std::string Trim(const std::string& s) {
+    return TrimRight(TrimLeft(s));
+}
 
 struct Rgb {
     uint8_t r, g, b;
 };
 
 Rgb ColorOf(uint32_t c) {
-    return Rgb{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+    return Rgb{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+               static_cast<uint8_t>(c)};
 }
 
 void Rebuild(Console& c) {
@@ -130,12 +135,14 @@ void Rebuild(Console& c) {
 
 void Print(const std::string& text) {
     Console* c = g_console.get();
-    if (!c) return;
+    if (!c)
+        return;
     std::string line = text.substr(0, kMaxLine);
     if (c->lineCapacity == 0) {
         c->lines.clear();
     } else {
-        if (c->lines.size() >= c->lineCapacity) c->lines.resize(c->lineCapacity - 1u);
+        if (c->lines.size() >= c->lineCapacity)
+            c->lines.resize(c->lineCapacity - 1u);
         c->lines.insert(c->lines.begin(), std::move(line));
     }
     input::TakeEnterSubmit();
@@ -144,7 +151,8 @@ void Print(const std::string& text) {
 
 void HistoryAdd(Console& c, const std::string& line) {
     if (c.history.empty() || c.history.front() != line) {
-        if (c.history.size() >= kMaxHistory) c.history.pop_back();
+        if (c.history.size() >= kMaxHistory)
+            c.history.pop_back();
         c.history.insert(c.history.begin(), line);
     }
     c.historyIndex = -1;
@@ -160,20 +168,26 @@ double ParseDouble(const std::string& s) {
     const char* begin = s.c_str();
     char* end = nullptr;
     double v = std::strtod(begin, &end);
-    if (end == begin || *end != '\0') return 0.0;
+    if (end == begin || *end != '\0')
+        return 0.0;
     return v;
 }
 
 void ExecFile(const std::string& file);
 
 // The built-in commands; a binding calls them with nil.
-void CmdExec(const char* arg) { ExecFile(arg ? arg : ""); }
+void CmdExec(const char* arg) {
+    ExecFile(arg ? arg : "");
+}
 
-void CmdEcho(const char* arg) { Print(arg ? arg : ""); }
+void CmdEcho(const char* arg) {
+    Print(arg ? arg : "");
+}
 
 void CmdBind(const char* arg) {
     Console* c = g_console.get();
-    if (!c) return;
+    if (!c)
+        return;
     const std::string a = Lower(arg ? arg : "");
     const size_t space = a.find(' ');
     if (space == std::string::npos) {
@@ -183,7 +197,8 @@ void CmdBind(const char* arg) {
     const std::string key = a.substr(0, space);
     const std::string command = TrimLeft(a.substr(space + 1));
     const KeyName* k = FindKey(key);
-    if (!k) return;
+    if (!k)
+        return;
     for (Command& cmd : c->commands) {
         if (cmd.kind == rqCmdProc && cmd.name == command) {
             cmd.key = k->vk;
@@ -195,14 +210,16 @@ void CmdBind(const char* arg) {
 
 void CmdUnbind(const char* arg) {
     Console* c = g_console.get();
-    if (!c) return;
+    if (!c)
+        return;
     const std::string key = TrimRight(Lower(arg ? arg : ""));
     if (key.empty()) {
         Print("using: ^5unbind <key>");
         return;
     }
     const KeyName* k = FindKey(key);
-    if (!k) return;
+    if (!k)
+        return;
     for (Command& cmd : c->commands) {
         if (cmd.key == k->vk) {
             cmd.key = 0;
@@ -214,7 +231,8 @@ void CmdUnbind(const char* arg) {
 
 void CmdList(const char*) {
     Console* c = g_console.get();
-    if (!c) return;
+    if (!c)
+        return;
     const int32_t width = Engine().viewport.width;
     std::string s = "> ";
     const size_t n = c->commands.size();
@@ -230,13 +248,18 @@ void CmdList(const char*) {
     Print("^3" + std::to_string(n) + "^0 commands");
 }
 
-void CmdClear(const char*) { rqConsoleClear(); }
+void CmdClear(const char*) {
+    rqConsoleClear();
+}
 
-void CmdQuit(const char*) { rqStop(); }
+void CmdQuit(const char*) {
+    rqStop();
+}
 
 void ExecFile(const std::string& file) {
     Console* c = g_console.get();
-    if (!c) return;
+    if (!c)
+        return;
     if (file.empty()) {
         Print("using: ^6exec <filename>");
         return;
@@ -260,7 +283,8 @@ void ExecFile(const std::string& file) {
     if (FILE* f = std::fopen(SystemPath(file).c_str(), "rb")) {
         char buf[4096];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            data.append(buf, n);
         std::fclose(f);
     } else {
         Print("config file not found - " + shown);
@@ -272,13 +296,17 @@ void ExecFile(const std::string& file) {
         size_t end = start;
         while (end < data.size() && data[end] != '\r' && data[end] != '\n' && data[end] != '\0')
             ++end;
-        if (end > start) Execute(data.substr(start, end - start));
-        if (!g_console) return;
-        if (end + 1 < data.size() && data[end] == '\r' && data[end + 1] == '\n') ++end;
+        if (end > start)
+            Execute(data.substr(start, end - start));
+        if (!g_console)
+            return;
+        if (end + 1 < data.size() && data[end] == '\r' && data[end + 1] == '\n')
+            ++end;
         start = end + 1;
     }
     --c->execDepth;
-    Print("config file has been executed - " + std::string(1, kQuote) + "^3" + file + "^0" + kQuote);
+    Print("config file has been executed - " + std::string(1, kQuote) + "^3" + file + "^0" +
+          kQuote);
 }
 
 void RegisterBuiltins() {
@@ -294,27 +322,33 @@ void RegisterBuiltins() {
 void FreeBuffer(Command& cmd) {
     if (cmd.kind == rqCmdText && cmd.target) {
         char** slot = static_cast<char**>(cmd.target);
-        delete[] *slot;
+        delete[] * slot;
         *slot = nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
-Console* Get() { return g_console.get(); }
+Console* Get() {
+    return g_console.get();
+}
 
 void Execute(const std::string& line) {
     Console* c = g_console.get();
-    if (!c) return;
+    if (!c)
+        return;
     const std::string lower = TrimLeft(Lower(line));
     const std::string command = lower.substr(0, lower.find(' '));
-    if (command.empty()) return;
+    if (command.empty())
+        return;
     const std::string own = TrimLeft(line);
     const size_t space = own.find(' ');
-    const std::string args = space == std::string::npos ? std::string() : Trim(own.substr(space + 1));
+    const std::string args =
+        space == std::string::npos ? std::string() : Trim(own.substr(space + 1));
 
     for (const Command& cmdRef : c->commands) {
-        if (cmdRef.name != command) continue;
+        if (cmdRef.name != command)
+            continue;
         // The procedure may change the table; work from a copy.
         const Command cmd = cmdRef;
         switch (cmd.kind) {
@@ -359,12 +393,14 @@ void Execute(const std::string& line) {
 
 void Update() {
     Console* c = g_console.get();
-    if (!c) return;
+    if (!c)
+        return;
     const float step = static_cast<float>(Engine().deltaTime) * kSlideSpeed;
     // The request is taken once; the slide then runs to its end, and presses
     // of the toggle key meanwhile change nothing.
     const bool request = input::TakeConsoleToggle();
-    if (request) c->sliding = true;
+    if (request)
+        c->sliding = true;
     if (c->sliding) {
         // The toggle key's character never lands in the text; the host's
         // capture mode stays as it was until the slide ends.
@@ -411,7 +447,8 @@ void Update() {
                 HistoryAdd(*c, line);
                 rqInpBeginReadKeys(nullptr);
                 Execute(line);
-                if (!g_console) return;
+                if (!g_console)
+                    return;
             }
         }
         g_console->caretVisible = (MsTimer() / kCaretBlinkMs) % 2 == 1;
@@ -424,14 +461,17 @@ void Update() {
                 // The procedure may change the table: nothing of it is used after.
                 reinterpret_cast<rqConsoleProc>(cmd.target)(nullptr);
             c = g_console.get();
-            if (!c) return;
+            if (!c)
+                return;
         }
     }
 }
 
 void Release() {
-    if (!g_console) return;
-    for (Command& cmd : g_console->commands) FreeBuffer(cmd);
+    if (!g_console)
+        return;
+    for (Command& cmd : g_console->commands)
+        FreeBuffer(cmd);
     g_console.reset();
     input::SetConsoleAttached(false);
 }
@@ -442,15 +482,16 @@ const bool g_hooked = [] {
     Hooks().consoleRelease = &Release;
     return true;
 }();
-}  // namespace
+} // namespace
 
-}  // namespace rq::console
+} // namespace rq::console
 
 using namespace rq;
 using namespace rq::console;
 
 RQ_API void rqConsoleCreate(rqTexture* font, uint32_t background, uint32_t textColor) {
-    if (g_console) return;
+    if (g_console)
+        return;
     try {
         auto c = std::make_unique<Console>();
         c->font = font ? font : LoadResourceTexture("FONTCONSOLE");
@@ -477,7 +518,9 @@ RQ_API void rqConsoleCreate(rqTexture* font, uint32_t background, uint32_t textC
     }
 }
 
-RQ_API rqBool rqConsoleIsActive() { return g_console && g_console->open ? 1 : 0; }
+RQ_API rqBool rqConsoleIsActive() {
+    return g_console && g_console->open ? 1 : 0;
+}
 
 RQ_API void rqConsolePrint(const char* text) {
     try {
@@ -488,7 +531,8 @@ RQ_API void rqConsolePrint(const char* text) {
 
 RQ_API void rqConsoleRegCmd(const char* name, void* target, uint8_t kind) {
     Console* c = g_console.get();
-    if (!c || !target || !name || !*name) return;
+    if (!c || !target || !name || !*name)
+        return;
     try {
         const std::string key = Lower(name).substr(0, kMaxName);
         Command* cmd = nullptr;
@@ -516,7 +560,8 @@ RQ_API void rqConsoleRegCmd(const char* name, void* target, uint8_t kind) {
 
 RQ_API void rqConsoleUnRegCmd(const char* name) {
     Console* c = g_console.get();
-    if (!c || !name) return;
+    if (!c || !name)
+        return;
     const std::string key = Lower(name).substr(0, kMaxName);
     for (auto it = c->commands.begin(); it != c->commands.end(); ++it) {
         if (it->name == key) {
@@ -529,25 +574,29 @@ RQ_API void rqConsoleUnRegCmd(const char* name) {
 
 RQ_API void rqConsoleClear() {
     Console* c = g_console.get();
-    if (!c) return;
+    if (!c)
+        return;
     c->lines.clear();
     c->vertices.clear();
 }
 
 RQ_API void rqConsoleLineColor(uint32_t color) {
-    if (g_console) g_console->lineColor = color;
+    if (g_console)
+        g_console->lineColor = color;
 }
 
 RQ_API void rqConsoleExecFile(const char* fileName) {
     try {
-        if (g_console) console::ExecFile(fileName ? fileName : "");
+        if (g_console)
+            console::ExecFile(fileName ? fileName : "");
     } catch (...) {
     }
 }
 
 RQ_API void rqConsoleRender() {
     Console* c = g_console.get();
-    if (!c || c->position == 0) return;
+    if (!c || c->position == 0)
+        return;
     const float pos = c->position;
     const float width = static_cast<float>(Engine().viewport.width);
 

@@ -45,15 +45,15 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 20);
 
 struct Command {
-    std::string name;  // lower case, at most 32 characters
+    std::string name; // lower case, at most 32 characters
     uint8_t kind = 0;
     void* target = nullptr;
-    uint8_t key = 0;  // bound virtual key, 0 when unbound
+    uint8_t key = 0; // bound virtual key, 0 when unbound
 };
 
 struct Console {
     bool open = false;
-    bool sliding = false;  // a toggle request is being carried out
+    bool sliding = false; // a toggle request is being carried out
     int16_t height = 0;
     float position = 0;
     const rqTexture* font = nullptr;
@@ -61,11 +61,11 @@ struct Console {
     bool caretVisible = false;
     std::vector<Command> commands;
     uint8_t lineCapacity = 0;
-    std::vector<std::string> lines;    // newest first
+    std::vector<std::string> lines; // newest first
     int16_t historyIndex = -1;
-    std::vector<std::string> history;  // newest first, at most 32
+    std::vector<std::string> history; // newest first, at most 32
     std::vector<Vertex> vertices;
-    float glyphs[256][2] = {};  // top-left (u, v) of each character's cell
+    float glyphs[256][2] = {}; // top-left (u, v) of each character's cell
     int execDepth = 0;
 };
 
@@ -81,4 +81,4 @@ void Execute(const std::string& line);
 // How deeply configuration files may execute one another.
 constexpr int kMaxExecDepth = 16;
 
-}  // namespace rq::console
+} // namespace rq::console

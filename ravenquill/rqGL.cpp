@@ -17,7 +17,8 @@ namespace {
 void DrawQuad(float x, float y, uint16_t w, uint16_t h, float angle, const Corners& c) {
     const float hw = w / 2.0f, hh = h / 2.0f;
     glTranslatef(x + hw, y + hh, 0.0f);
-    if (angle != 0.0f) glRotatef(angle, 0.0f, 0.0f, 1.0f);
+    if (angle != 0.0f)
+        glRotatef(angle, 0.0f, 0.0f, 1.0f);
     glBegin(GL_TRIANGLE_STRIP);
     glTexCoord2f(c.u[0], c.v[0]);
     glVertex2f(-hw, -hh);
@@ -30,16 +31,22 @@ void DrawQuad(float x, float y, uint16_t w, uint16_t h, float angle, const Corne
     glEnd();
 }
 
-}  // namespace
-}  // namespace rq::gl
+} // namespace
+} // namespace rq::gl
 
 using namespace rq;
 
-RQ_API uint16_t rqGLGetFPS() { return Engine().fps; }
+RQ_API uint16_t rqGLGetFPS() {
+    return Engine().fps;
+}
 
-RQ_API uint16_t rqGLGetResX() { return static_cast<uint16_t>(Engine().viewport.width); }
+RQ_API uint16_t rqGLGetResX() {
+    return static_cast<uint16_t>(Engine().viewport.width);
+}
 
-RQ_API uint16_t rqGLGetResY() { return static_cast<uint16_t>(Engine().viewport.height); }
+RQ_API uint16_t rqGLGetResY() {
+    return static_cast<uint16_t>(Engine().viewport.height);
+}
 
 RQ_API void rqGLSetViewport() {
     const Viewport& v = Engine().viewport;
@@ -48,7 +55,8 @@ RQ_API void rqGLSetViewport() {
 
 RQ_API void rqGLSetBlend(uint8_t mode) {
     gl::Caches& c = gl::State();
-    if (mode == c.blend) return;
+    if (mode == c.blend)
+        return;
     c.blend = mode;
     if (mode == 0) {
         glDisable(GL_BLEND);
@@ -56,10 +64,17 @@ RQ_API void rqGLSetBlend(uint8_t mode) {
     }
     glEnable(GL_BLEND);
     switch (mode) {
-    case 1: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
-    case 2: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
-    case 3: glBlendFunc(GL_ONE, GL_ONE); break;
-    default: break;  // keeps the current function
+    case 1:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    case 2:
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        break;
+    case 3:
+        glBlendFunc(GL_ONE, GL_ONE);
+        break;
+    default:
+        break; // keeps the current function
     }
 }
 
@@ -96,7 +111,8 @@ RQ_API void rqGLSetPerspective(float fovY, float zNear, float zFar) {
 }
 
 RQ_API void rqGLTexEnable(const rqTexture* texture) {
-    if (!texture) return;
+    if (!texture)
+        return;
     gl::Caches& c = gl::State();
     if (!c.texturing) {
         glEnable(GL_TEXTURE_2D);
@@ -110,7 +126,8 @@ RQ_API void rqGLTexEnable(const rqTexture* texture) {
 
 RQ_API void rqGLTexDisable() {
     gl::Caches& c = gl::State();
-    if (!c.texturing) return;
+    if (!c.texturing)
+        return;
     c.bound = nullptr;
     c.texturing = false;
     glDisable(GL_TEXTURE_2D);
@@ -123,20 +140,23 @@ RQ_API void rqGLDrawTexture(float x, float y, uint16_t w, uint16_t h, float angl
 RQ_API void rqGLDrawSprite(float x, float y, uint16_t w, uint16_t h, uint16_t cols, uint16_t rows,
                            uint16_t frame, float angle, uint8_t flip) {
     // A sheet without frames has nothing to draw (and nothing to divide by).
-    if (cols == 0 || rows == 0) return;
+    if (cols == 0 || rows == 0)
+        return;
     gl::DrawQuad(x, y, w, h, angle, gl::SpriteCorners(cols, rows, frame, flip));
 }
 
 RQ_API void rqGLDrawClip(float x, float y, uint16_t w, uint16_t h, int32_t sx, int32_t sy,
                          int32_t sw, int32_t sh, float angle) {
     const rqTexture* t = gl::State().bound;
-    if (!t || t->width == 0 || t->height == 0) return;
+    if (!t || t->width == 0 || t->height == 0)
+        return;
     gl::DrawQuad(x, y, w, h, angle, gl::ClipCorners(sx, sy, sw, sh, t->width, t->height));
 }
 
 RQ_API void rqGLDrawTile(const rqTexture* texture, float x, float y, float w, float h, float u,
                          float v) {
-    if (!texture || texture->width == 0 || texture->height == 0) return;
+    if (!texture || texture->width == 0 || texture->height == 0)
+        return;
     const float su = 1.0f / texture->width, sv = 1.0f / texture->height;
     const float uLeft = u * su, vTop = v * sv;
     const float uRight = uLeft + w * su, vBottom = vTop + h * sv;
@@ -154,15 +174,19 @@ RQ_API void rqGLDrawTile(const rqTexture* texture, float x, float y, float w, fl
 
 RQ_API void rqGLClearScreen(rqBool color, rqBool depth, rqBool stencil) {
     GLbitfield mask = 0;
-    if (color) mask |= GL_COLOR_BUFFER_BIT;
-    if (depth) mask |= GL_DEPTH_BUFFER_BIT;
-    if (stencil) mask |= GL_STENCIL_BUFFER_BIT;
+    if (color)
+        mask |= GL_COLOR_BUFFER_BIT;
+    if (depth)
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if (stencil)
+        mask |= GL_STENCIL_BUFFER_BIT;
     glClear(mask);
 }
 
 RQ_API void rqGLFontDraw(uint32_t base, float x, float y, const char* text) {
     // Base 0 is a failed font: lists 1..255 may belong to someone else.
-    if (!text || base == 0) return;
+    if (!text || base == 0)
+        return;
     glPushMatrix();
     glRasterPos2f(x, y);
     glListBase(base);
@@ -171,11 +195,13 @@ RQ_API void rqGLFontDraw(uint32_t base, float x, float y, const char* text) {
 }
 
 RQ_API void rqGLFontFree(uint32_t base) {
-    if (base != 0) glDeleteLists(base, 256);
+    if (base != 0)
+        glDeleteLists(base, 256);
 }
 
 RQ_API void rqGLFontRender3D(uint32_t base, const char* text) {
-    if (!text || base == 0) return;
+    if (!text || base == 0)
+        return;
     glListBase(base);
     glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
 }

@@ -33,10 +33,13 @@ Caches& State() {
 }
 
 void ForgetTexture(const rqTexture* texture) {
-    if (State().bound == texture) State().bound = nullptr;
+    if (State().bound == texture)
+        State().bound = nullptr;
 }
 
-void ResetCaches() { State() = Caches{}; }
+void ResetCaches() {
+    State() = Caches{};
+}
 
 Corners TextureCorners(uint8_t flip) {
     static const Corners table[4] = {
@@ -54,8 +57,10 @@ Corners SpriteCorners(uint16_t cols, uint16_t rows, uint16_t frame, uint8_t flip
     const int column = frame % cols, row = frame / cols;
     float uLeft = column * du, uRight = uLeft + du;
     float vTop = row * dv, vBottom = vTop + dv;
-    if (flip == 1 || flip == 3) std::swap(uLeft, uRight);
-    if (flip == 2 || flip == 3) std::swap(vTop, vBottom);
+    if (flip == 1 || flip == 3)
+        std::swap(uLeft, uRight);
+    if (flip == 2 || flip == 3)
+        std::swap(vTop, vBottom);
     return Corners{{uLeft, uRight, uLeft, uRight}, {vTop, vTop, vBottom, vBottom}};
 }
 
@@ -67,9 +72,11 @@ Corners ClipCorners(int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint16_t tw,
 }
 
 std::string FindFontFile(const std::string& family, bool bold) {
-    if (!FcInit()) return {};
+    if (!FcInit())
+        return {};
     FcPattern* pat = FcPatternCreate();
-    if (!pat) return {};
+    if (!pat)
+        return {};
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
@@ -98,7 +105,8 @@ uint32_t AnsiToUnicode(unsigned code) {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    if (code >= 0x80 && code < 0xA0) return high[code - 0x80];
+    if (code >= 0x80 && code < 0xA0)
+        return high[code - 0x80];
     return code;
 }
 
@@ -106,11 +114,14 @@ struct FreeTypeFace {
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
     ~FreeTypeFace() {
-        if (face) FT_Done_Face(face);
-        if (lib) FT_Done_FreeType(lib);
+        if (face)
+            FT_Done_Face(face);
+        if (lib)
+            FT_Done_FreeType(lib);
     }
     bool Open(const std::string& file) {
-        if (file.empty() || FT_Init_FreeType(&lib)) return false;
+        if (file.empty() || FT_Init_FreeType(&lib))
+            return false;
         return FT_New_Face(lib, file.c_str(), 0, &face) == 0;
     }
 };
@@ -167,7 +178,8 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
         const double t = static_cast<double>(i) / OutlineSink::kCurveSteps, m = 1 - t;
         s->contours.back().push_back(
             {m * m * m * p0[0] + 3 * m * m * t * p1[0] + 3 * m * t * t * p2[0] + t * t * t * p3[0],
-             m * m * m * p0[1] + 3 * m * m * t * p1[1] + 3 * m * t * t * p2[1] + t * t * t * p3[1]});
+             m * m * m * p0[1] + 3 * m * m * t * p1[1] + 3 * m * t * t * p2[1] +
+                 t * t * t * p3[1]});
     }
     s->last = p3;
     return 0;
@@ -176,10 +188,16 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 // Vertices the tessellator makes at crossings live until the polygon ends.
 std::deque<std::array<double, 3>>* g_combined = nullptr;
 
-void TessBegin(GLenum type) { glBegin(type); }
-void TessEnd() { glEnd(); }
-void TessVertex(void* data) { glVertex3dv(static_cast<const GLdouble*>(data)); }
-void TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out) {
+void TessBegin(GLenum type) {
+    glBegin(type);
+}
+void TessEnd() {
+    glEnd();
+}
+void TessVertex(void* data) {
+    glVertex3dv(static_cast<const GLdouble*>(data));
+}
+void TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out) {
     g_combined->push_back({coords[0], coords[1], coords[2]});
     *out = g_combined->back().data();
 }
@@ -195,7 +213,8 @@ void TessellateFace(GLUtesselator* tess, const std::vector<Contour>& contours, d
     gluTessNormal(tess, 0, 0, normalZ);
     gluTessBeginPolygon(tess, nullptr);
     for (const Contour& c : contours) {
-        if (c.size() < 3) continue;
+        if (c.size() < 3)
+            continue;
         gluTessBeginContour(tess);
         for (const Point& p : c) {
             points.push_back({p[0], p[1], z});
@@ -211,13 +230,15 @@ void ExtrudeSides(const std::vector<Contour>& contours, double depth) {
     glBegin(GL_QUADS);
     for (const Contour& c : contours) {
         const size_t n = c.size();
-        if (n < 2) continue;
+        if (n < 2)
+            continue;
         for (size_t i = 0; i < n; ++i) {
             const Point& a = c[i];
             const Point& b = c[(i + 1) % n];
             const double dx = b[0] - a[0], dy = b[1] - a[1];
             const double len = std::sqrt(dx * dx + dy * dy);
-            if (len > 0) glNormal3d(dy / len, -dx / len, 0.0);
+            if (len > 0)
+                glNormal3d(dy / len, -dx / len, 0.0);
             glVertex3d(a[0], a[1], 0.0);
             glVertex3d(a[0], a[1], -depth);
             glVertex3d(b[0], b[1], -depth);
@@ -227,9 +248,9 @@ void ExtrudeSides(const std::vector<Contour>& contours, double depth) {
     glEnd();
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace rq::gl
+} // namespace rq::gl
 
 using namespace rq;
 using rq::gl::kQuote;
@@ -244,12 +265,14 @@ RQ_API uint32_t rqGLFontInit(const char* face, uint8_t size) {
         const int pixels = size ? (size * 96 + 36) / 72 : 16;
         if (!ft.Open(gl::FindFontFile(name, false)) || pixels <= 0 ||
             FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(pixels))) {
-            Log(LogError, std::string("System Font > Cannot be Created: ") + kQuote + name + kQuote);
+            Log(LogError,
+                std::string("System Font > Cannot be Created: ") + kQuote + name + kQuote);
             return 0;
         }
         const GLuint base = glGenLists(256);
         if (base == 0) {
-            Log(LogError, std::string("System Font > Cannot be Created: ") + kQuote + name + kQuote);
+            Log(LogError,
+                std::string("System Font > Cannot be Created: ") + kQuote + name + kQuote);
             return 0;
         }
         GLint alignment = 4;
@@ -302,8 +325,10 @@ RQ_API uint32_t rqGLFontInit3D(const char* face) {
         const GLuint base = glGenLists(256);
         GLUtesselator* tess = gluNewTess();
         if (base == 0 || !tess) {
-            if (tess) gluDeleteTess(tess);
-            if (base) glDeleteLists(base, 256);
+            if (tess)
+                gluDeleteTess(tess);
+            if (base)
+                glDeleteLists(base, 256);
             Log(LogError, std::string("Font 3D > Cannot be Created: ") + kQuote + name + kQuote);
             return 0;
         }
@@ -327,15 +352,16 @@ RQ_API uint32_t rqGLFontInit3D(const char* face) {
             gl::OutlineSink sink;
             sink.scale = scale;
             double advance = 0;
-            if (FT_Load_Char(ft.face, gl::AnsiToUnicode(code), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) ==
-                    0 &&
+            if (FT_Load_Char(ft.face, gl::AnsiToUnicode(code),
+                             FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
                 ft.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
                 FT_Outline_Decompose(&ft.face->glyph->outline, &funcs, &sink);
                 advance = ft.face->glyph->advance.x * scale;
             }
             // Closing points that repeat the first would make empty sides.
             for (gl::Contour& c : sink.contours)
-                if (c.size() > 1 && c.front() == c.back()) c.pop_back();
+                if (c.size() > 1 && c.front() == c.back())
+                    c.pop_back();
             glNewList(base + code, GL_COMPILE);
             if (!sink.contours.empty()) {
                 gl::TessellateFace(tess, sink.contours, 0.0, 1.0f);

@@ -83,4 +83,4 @@ Corners ClipCorners(int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint16_t tw,
 // system has no font at all.
 std::string FindFontFile(const std::string& family, bool bold);
 
-}  // namespace rq::gl
+} // namespace rq::gl

@@ -44,7 +44,9 @@ rqTexture* g_default = nullptr;
 
 const char kQuote = '"';
 
-std::string Quoted(const std::string& s) { return kQuote + s + kQuote; }
+std::string Quoted(const std::string& s) {
+    return kQuote + s + kQuote;
+}
 
 rqTexture* Register(uint32_t glName, const std::string& name, uint32_t w, uint32_t h) {
     auto* t = new rqTexture{};
@@ -64,10 +66,14 @@ rqTexture* Register(uint32_t glName, const std::string& name, uint32_t w, uint32
 }
 
 void Unlink(rqTexture* t) {
-    if (t->prev) t->prev->next = t->next;
-    else g_list.head = t->next;
-    if (t->next) t->next->prev = t->prev;
-    else g_list.tail = t->prev;
+    if (t->prev)
+        t->prev->next = t->next;
+    else
+        g_list.head = t->next;
+    if (t->next)
+        t->next->prev = t->prev;
+    else
+        g_list.tail = t->prev;
     --g_list.count;
 }
 
@@ -92,21 +98,41 @@ void SetFilters(GLenum target, bool mipmaps, uint8_t filter, uint8_t anisotropy)
     float aniso = 0;
     if (mipmaps) {
         switch (filter) {
-        case 0: minF = GL_NEAREST_MIPMAP_NEAREST; magF = GL_NEAREST; aniso = 1; break;
-        case 1: minF = GL_LINEAR_MIPMAP_NEAREST; magF = GL_LINEAR; aniso = 1; break;
-        case 2: minF = GL_LINEAR_MIPMAP_LINEAR; magF = GL_LINEAR; aniso = 1; break;
+        case 0:
+            minF = GL_NEAREST_MIPMAP_NEAREST;
+            magF = GL_NEAREST;
+            aniso = 1;
+            break;
+        case 1:
+            minF = GL_LINEAR_MIPMAP_NEAREST;
+            magF = GL_LINEAR;
+            aniso = 1;
+            break;
+        case 2:
+            minF = GL_LINEAR_MIPMAP_LINEAR;
+            magF = GL_LINEAR;
+            aniso = 1;
+            break;
         case 3:
             minF = GL_LINEAR_MIPMAP_LINEAR;
             magF = GL_LINEAR;
             aniso = static_cast<float>(std::min<int32_t>(anisotropy, MaxAnisotropy()));
             break;
-        default: return;
+        default:
+            return;
         }
     } else {
         switch (filter) {
-        case 0: minF = magF = GL_NEAREST; break;
-        case 1: case 2: case 3: minF = magF = GL_LINEAR; break;
-        default: return;
+        case 0:
+            minF = magF = GL_NEAREST;
+            break;
+        case 1:
+        case 2:
+        case 3:
+            minF = magF = GL_LINEAR;
+            break;
+        default:
+            return;
         }
     }
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minF);
@@ -131,24 +157,26 @@ uint32_t GLUpload(const Image& img, bool mipmaps, bool clamp, uint8_t filter, ui
     SetFilters(GL_TEXTURE_2D, mipmaps, filter, aniso);
     const auto w = static_cast<GLsizei>(img.width), h = static_cast<GLsizei>(img.height);
     if (mipmaps)
-        gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(img.internalFormat), w, h,
-                          img.format, GL_UNSIGNED_BYTE, img.pixels.data());
+        gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(img.internalFormat), w, h, img.format,
+                          GL_UNSIGNED_BYTE, img.pixels.data());
     else
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(img.internalFormat), w, h, 0,
-                     img.format, GL_UNSIGNED_BYTE, img.pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(img.internalFormat), w, h, 0, img.format,
+                     GL_UNSIGNED_BYTE, img.pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return id;
 }
 
 uint32_t GLUploadDds(const DdsImage& dds, bool clamp, uint8_t filter, uint8_t aniso) {
     auto compressed = gl::CompressedTexImage2D();
-    if (!compressed) return 0;
+    if (!compressed)
+        return 0;
     const GLenum target = dds.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(target, id);
     for (const DdsLevel& l : dds.images) {
-        const GLenum faceTarget = dds.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + l.face : GL_TEXTURE_2D;
+        const GLenum faceTarget =
+            dds.cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + l.face : GL_TEXTURE_2D;
         compressed(faceTarget, static_cast<GLint>(l.level), dds.format,
                    static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height), 0,
                    static_cast<GLsizei>(l.size), l.data);
@@ -175,9 +203,11 @@ rqTexture* Upload(Image& img, bool mipmaps, bool clamp, const std::string* name)
     if (img.width == 0 || img.height == 0 || img.width > kMaxTextureSide ||
         img.height > kMaxTextureSide)
         return nullptr;
-    if (g_settings.compress) img.internalFormat = CompressedInternalFormat(img.internalFormat);
+    if (g_settings.compress)
+        img.internalFormat = CompressedInternalFormat(img.internalFormat);
     uint32_t id = Backend().upload(img, mipmaps, clamp, g_settings.filter, g_settings.anisotropy);
-    if (name) return Register(id, *name, img.width, img.height);
+    if (name)
+        return Register(id, *name, img.width, img.height);
     return RegisterUnnamed(id, img.width, img.height);
 }
 
@@ -271,26 +301,34 @@ int GifRead(GifFileType* gif, GifByteType* buf, int len) {
     return static_cast<int>(n);
 }
 
-uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------------------------
 
 uint32_t CompressedInternalFormat(uint32_t f) {
     switch (f) {
-    case GL_RGBA: return GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+    case GL_RGBA:
+        return GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
     case GL_LUMINANCE8:
-    case GL_RGB8: return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
-    case GL_RGBA8: return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
-    default: return f;
+    case GL_RGB8:
+        return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+    case GL_RGBA8:
+        return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+    default:
+        return f;
     }
 }
 
-TextureBackend GLBackend() { return TextureBackend{&GLUpload, &GLUploadDds, &GLDestroy}; }
+TextureBackend GLBackend() {
+    return TextureBackend{&GLUpload, &GLUploadDds, &GLDestroy};
+}
 
 TextureBackend& Backend() {
     static TextureBackend backend = GLBackend();
@@ -298,7 +336,8 @@ TextureBackend& Backend() {
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
-    if (size == 0) return false;
+    if (size == 0)
+        return false;
     return JpegDecodeInto(data, size, &out);
 }
 
@@ -316,7 +355,8 @@ bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& ou
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, data, size)) return false;
+    if (!png_image_begin_read_from_memory(&img, data, size))
+        return false;
     // Greyscale comes out expanded to three colour bytes, so every row has
     // the width the upload expects.
     img.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
@@ -342,12 +382,13 @@ bool DecodeGif(const uint8_t* data, size_t size, Image& out) {
     GifSource src{data, size, 0};
     int err = 0;
     GifFileType* gif = DGifOpen(&src, GifRead, &err);
-    if (!gif) return false;
+    if (!gif)
+        return false;
     bool ok = false;
     if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
         const SavedImage& frame = gif->SavedImages[0];
-        const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap
-                                                             : gif->SColorMap;
+        const ColorMapObject* map =
+            frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
         const uint32_t w = static_cast<uint32_t>(std::max(0, frame.ImageDesc.Width));
         const uint32_t h = static_cast<uint32_t>(std::max(0, frame.ImageDesc.Height));
         if (w > 0 && h > 0 && w <= kMaxTextureSide && h <= kMaxTextureSide && frame.RasterBits) {
@@ -369,7 +410,8 @@ bool DecodeGif(const uint8_t* data, size_t size, Image& out) {
 }
 
 bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
-    if (size < 26 || data[0] != 'B' || data[1] != 'M') return false;
+    if (size < 26 || data[0] != 'B' || data[1] != 'M')
+        return false;
     const uint32_t pixelOffset = Le32(data + 10);
     const uint32_t headerSize = Le32(data + 14);
     int64_t w = 0, h = 0;
@@ -389,8 +431,10 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
         colors = Le32(data + 46);
         if (compression == 3) {
             const size_t at = headerSize >= 52 ? 54 : 14 + headerSize;
-            if (size < at + 12) return false;
-            for (int i = 0; i < 3; ++i) masks[i] = Le32(data + at + 4 * i);
+            if (size < at + 12)
+                return false;
+            for (int i = 0; i < 3; ++i)
+                masks[i] = Le32(data + at + 4 * i);
         } else if (bpp == 32) {
             masks[0] = 0xFF0000;
             masks[1] = 0xFF00;
@@ -400,18 +444,25 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
         return false;
     }
     const bool topDown = h < 0;
-    if (topDown) h = -h;
-    if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) return false;
-    if (compression != 0 && !(compression == 3 && (bpp == 16 || bpp == 32))) return false;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    if (topDown)
+        h = -h;
+    if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide)
+        return false;
+    if (compression != 0 && !(compression == 3 && (bpp == 16 || bpp == 32)))
+        return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return false;
 
     const uint8_t* palette = data + 14 + headerSize;
     size_t paletteCount = bpp <= 8 ? (colors ? colors : (1u << bpp)) : 0;
-    if (paletteCount > 256) paletteCount = 256;
-    if (bpp <= 8 && (palette + paletteCount * paletteEntry > data + size)) return false;
+    if (paletteCount > 256)
+        paletteCount = 256;
+    if (bpp <= 8 && (palette + paletteCount * paletteEntry > data + size))
+        return false;
 
     const size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
-    if (pixelOffset > size || size - pixelOffset < stride * static_cast<size_t>(h)) return false;
+    if (pixelOffset > size || size - pixelOffset < stride * static_cast<size_t>(h))
+        return false;
 
     auto shiftOf = [](uint32_t m) {
         int s = 0;
@@ -422,7 +473,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
         return s;
     };
     auto scale = [&](uint32_t v, uint32_t mask) -> uint8_t {
-        if (!mask) return 0;
+        if (!mask)
+            return 0;
         const uint32_t max = mask >> shiftOf(mask);
         return static_cast<uint8_t>(((v & mask) >> shiftOf(mask)) * 255 / max);
     };
@@ -462,7 +514,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
 
 bool DecodeTga(const uint8_t* data, size_t size, Image& out) {
     TgaImage tga;
-    if (!TgaDecode(data, size, tga) || tga.pixels.empty()) return false;
+    if (!TgaDecode(data, size, tga) || tga.pixels.empty())
+        return false;
     out.width = tga.header.width;
     out.height = tga.header.height;
     const bool alpha = tga.header.pixelDepth == 32;
@@ -473,7 +526,8 @@ bool DecodeTga(const uint8_t* data, size_t size, Image& out) {
 }
 
 bool ParseDds(const uint8_t* data, size_t size, DdsImage& out) {
-    if (size < 128 || std::memcmp(data, "DDS ", 4) != 0) return false;
+    if (size < 128 || std::memcmp(data, "DDS ", 4) != 0)
+        return false;
     const uint8_t* hdr = data + 4;
     out.height = Le32(hdr + 8);
     out.width = Le32(hdr + 12);
@@ -496,9 +550,11 @@ bool ParseDds(const uint8_t* data, size_t size, DdsImage& out) {
     if (out.width == 0 || out.height == 0 || out.width > kMaxTextureSide ||
         out.height > kMaxTextureSide)
         return false;
-    if (count == 0) count = 1;
+    if (count == 0)
+        count = 1;
     // More levels than halvings down to 1x1 (plus one) cannot be real.
-    if (count > 32) return false;
+    if (count > 32)
+        return false;
     out.levels = count;
     out.cube = (caps2 & 0x200) != 0;
     const uint32_t faces = out.cube ? 6 : 1;
@@ -508,9 +564,9 @@ bool ParseDds(const uint8_t* data, size_t size, DdsImage& out) {
         uint32_t w = out.width, h = out.height;
         for (uint32_t l = 0; l < count; ++l) {
             const uint64_t bytes = uint64_t{(w + 3) / 4} * ((h + 3) / 4) * block;
-            if (bytes > size - pos) return false;
-            out.images.push_back(
-                DdsLevel{f, l, w, h, data + pos, static_cast<uint32_t>(bytes)});
+            if (bytes > size - pos)
+                return false;
+            out.images.push_back(DdsLevel{f, l, w, h, data + pos, static_cast<uint32_t>(bytes)});
             pos += bytes;
             w = std::max(1u, w / 2);
             h = std::max(1u, h / 2);
@@ -523,12 +579,14 @@ bool ReadTextureSource(const char* archive, const char* file, std::vector<uint8_
     bytes.clear();
     if (archive) {
         std::unique_ptr<PackStream> s = PackEntryStream(archive, file, nullptr);
-        if (!s) return false;
+        if (!s)
+            return false;
         bytes.assign(s->Data(), s->Data() + s->Size());
         return true;
     }
     FILE* f = std::fopen(SystemPath(file).c_str(), "rb");
-    if (!f) return true;
+    if (!f)
+        return true;
     std::fseek(f, 0, SEEK_END);
     long n = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
@@ -555,67 +613,89 @@ bool IsRegularFile(const std::string& file) {
 rqTexture* LoadWithLoader(const char* archive, const std::string& file, const std::string& key,
                           bool mipmaps, bool clamp) {
     std::string lower = file;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.size() < 3) return nullptr;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.size() < 3)
+        return nullptr;
     const std::string ext = lower.substr(lower.size() - 3);
     if (ext != "jpg" && ext != "png" && ext != "dds" && ext != "tga" && ext != "gif" &&
         ext != "bmp")
         return nullptr;
-    if (!archive && !IsRegularFile(file)) return nullptr;
+    if (!archive && !IsRegularFile(file))
+        return nullptr;
     std::vector<uint8_t> bytes;
     if (!ReadTextureSource(archive, file.c_str(), bytes))
         throw std::runtime_error("the archive cannot be opened");
     if (ext == "dds") {
         DdsImage dds;
-        if (!ParseDds(bytes.data(), bytes.size(), dds)) return nullptr;
+        if (!ParseDds(bytes.data(), bytes.size(), dds))
+            return nullptr;
         uint32_t id = Backend().uploadDds(dds, clamp, g_settings.filter, g_settings.anisotropy);
-        if (!id) return nullptr;
+        if (!id)
+            return nullptr;
         return Register(id, key, dds.width, dds.height);
     }
     Image img;
     bool ok = false;
-    if (ext == "jpg") ok = DecodeJpeg(bytes.data(), bytes.size(), img);
-    else if (ext == "png") ok = DecodePng(bytes.data(), bytes.size(), file.c_str(), img);
-    else if (ext == "gif") ok = DecodeGif(bytes.data(), bytes.size(), img);
-    else if (ext == "bmp") ok = DecodeBmp(bytes.data(), bytes.size(), img);
-    else if (ext == "tga") ok = DecodeTga(bytes.data(), bytes.size(), img);
-    if (!ok) return nullptr;
+    if (ext == "jpg")
+        ok = DecodeJpeg(bytes.data(), bytes.size(), img);
+    else if (ext == "png")
+        ok = DecodePng(bytes.data(), bytes.size(), file.c_str(), img);
+    else if (ext == "gif")
+        ok = DecodeGif(bytes.data(), bytes.size(), img);
+    else if (ext == "bmp")
+        ok = DecodeBmp(bytes.data(), bytes.size(), img);
+    else if (ext == "tga")
+        ok = DecodeTga(bytes.data(), bytes.size(), img);
+    if (!ok)
+        return nullptr;
     return Upload(img, mipmaps, clamp, &key);
 }
 
 rqTexture* MakeDefault() {
     const uint8_t* data = nullptr;
     size_t size = 0;
-    if (!FindResource("TEXDEFAULT", &data, &size)) return nullptr;
+    if (!FindResource("TEXDEFAULT", &data, &size))
+        return nullptr;
     Image img;
-    if (!DecodeJpeg(data, size, img)) return nullptr;
+    if (!DecodeJpeg(data, size, img))
+        return nullptr;
     static const std::string name = "TEXDEFAULT";
     return Upload(img, true, false, &name);
 }
 
-}  // namespace
+} // namespace
 
 rqTexture* LoadResourceTexture(const char* name) {
     try {
         const uint8_t* data = nullptr;
         size_t size = 0;
-        if (!FindResource(name, &data, &size)) return nullptr;
+        if (!FindResource(name, &data, &size))
+            return nullptr;
         Image img;
-        if (!DecodePng(data, size, name, img)) return nullptr;
+        if (!DecodePng(data, size, name, img))
+            return nullptr;
         std::string key = name;
         rqTexture* t = Upload(img, false, false, &key);
-        if (t) Log(LogStep, "Texture > Load Successful: " + Quoted(key));
+        if (t)
+            Log(LogStep, "Texture > Load Successful: " + Quoted(key));
         return t;
     } catch (...) {
         return nullptr;
     }
 }
 
-rqTexture* DefaultTexture() { return g_default; }
+rqTexture* DefaultTexture() {
+    return g_default;
+}
 
-rqTexture* FirstTexture() { return g_list.head; }
+rqTexture* FirstTexture() {
+    return g_list.head;
+}
 
-uint32_t TextureCount() { return g_list.count; }
+uint32_t TextureCount() {
+    return g_list.count;
+}
 
 void ReleaseAllTextures() {
     if (g_list.head) {
@@ -639,9 +719,9 @@ const bool g_hooked = [] {
     Hooks().texturesRelease = &ReleaseAllTextures;
     return true;
 }();
-}  // namespace
+} // namespace
 
-}  // namespace rq
+} // namespace rq
 
 using namespace rq;
 
@@ -652,16 +732,19 @@ RQ_API void rqTextureParams(uint8_t filter, uint8_t anisotropy, rqBool compress)
 }
 
 RQ_API rqTexture* rqTextureByName(const char* name) {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     for (rqTexture* t = g_list.head; t; t = t->next)
-        if (std::strcmp(t->name, name) == 0) return t;
+        if (std::strcmp(t->name, name) == 0)
+            return t;
     return nullptr;
 }
 
 RQ_API rqTexture* rqTextureCreate(uint16_t width, uint16_t height, uint32_t internalFormat,
                                   uint32_t format, const void* data, rqBool mipmaps, rqBool clamp) {
     try {
-        if (g_settings.compress) internalFormat = CompressedInternalFormat(internalFormat);
+        if (g_settings.compress)
+            internalFormat = CompressedInternalFormat(internalFormat);
         Image img;
         img.width = width;
         img.height = height;
@@ -672,10 +755,21 @@ RQ_API rqTexture* rqTextureCreate(uint16_t width, uint16_t height, uint32_t inte
             // pixels the texture starts black rather than from unread memory.
             size_t channels = 4;
             switch (format) {
-            case GL_LUMINANCE: case GL_ALPHA: case GL_RED: channels = 1; break;
-            case GL_LUMINANCE_ALPHA: channels = 2; break;
-            case GL_RGB: case GL_BGR: channels = 3; break;
-            default: channels = 4; break;
+            case GL_LUMINANCE:
+            case GL_ALPHA:
+            case GL_RED:
+                channels = 1;
+                break;
+            case GL_LUMINANCE_ALPHA:
+                channels = 2;
+                break;
+            case GL_RGB:
+            case GL_BGR:
+                channels = 3;
+                break;
+            default:
+                channels = 4;
+                break;
             }
             const size_t bytes = size_t{width} * height * channels;
             const auto* p = static_cast<const uint8_t*>(data);
@@ -685,7 +779,7 @@ RQ_API rqTexture* rqTextureCreate(uint16_t width, uint16_t height, uint32_t inte
                 img.pixels.assign(bytes, 0);
         }
         const uint32_t id = Backend().upload(img, mipmaps != 0, clamp != 0, g_settings.filter,
-                              g_settings.anisotropy);
+                                             g_settings.anisotropy);
         return RegisterUnnamed(id, width, height);
     } catch (...) {
         return nullptr;
@@ -698,29 +792,33 @@ RQ_API rqTexture* rqTextureLoad(const char* archive, const char* file, rqBool mi
         const std::string fileName = file ? file : "";
         const std::string key = BaseName(fileName);
         if (rqTexture* shared = rqTextureByName(key.c_str())) {
-            if (shared->extraRefs < 0xFFFF) ++shared->extraRefs;
+            if (shared->extraRefs < 0xFFFF)
+                ++shared->extraRefs;
             return shared;
         }
         rqTexture* t = nullptr;
         try {
             t = LoadWithLoader(archive, fileName, key, mipmaps != 0, clamp != 0);
             if (!t)
-                Log(LogError, "Texture > Error of Reading or Format Not Supported: " +
-                                  Quoted(fileName));
+                Log(LogError,
+                    "Texture > Error of Reading or Format Not Supported: " + Quoted(fileName));
             else if (!archive)
                 Log(LogStep, "Texture > Load Successful: " + Quoted(fileName));
             else
-                Log(LogStep, "Texture > Load Successful From Package: " + Quoted(archive) +
-                                 " - " + Quoted(fileName));
+                Log(LogStep, "Texture > Load Successful From Package: " + Quoted(archive) + " - " +
+                                 Quoted(fileName));
         } catch (...) {
             if (archive)
-                Log(LogError, "Texture > Not Loaded: " + Quoted(archive) + " - " + Quoted(fileName));
+                Log(LogError,
+                    "Texture > Not Loaded: " + Quoted(archive) + " - " + Quoted(fileName));
             else
                 Log(LogError, "Texture > Not Loaded: " + Quoted(fileName));
             t = nullptr;
         }
-        if (t) return t;
-        if (!g_default) g_default = MakeDefault();
+        if (t)
+            return t;
+        if (!g_default)
+            g_default = MakeDefault();
         return g_default;
     } catch (...) {
         return g_default;
@@ -728,17 +826,20 @@ RQ_API rqTexture* rqTextureLoad(const char* archive, const char* file, rqBool mi
 }
 
 RQ_API void rqTextureUnload(rqTexture* texture) {
-    if (!texture) return;
+    if (!texture)
+        return;
     // Every failed load holds the default texture without counting: it stays
     // until shutdown.
-    if (texture == g_default) return;
+    if (texture == g_default)
+        return;
     if (texture->extraRefs > 0) {
         --texture->extraRefs;
         return;
     }
     try {
         Backend().destroy(texture->glName);
-        Log(LogStep, std::string("Texture > Unload Successful: ") + kQuote + texture->name + kQuote);
+        Log(LogStep,
+            std::string("Texture > Unload Successful: ") + kQuote + texture->name + kQuote);
     } catch (...) {
     }
     Unlink(texture);

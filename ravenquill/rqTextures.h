@@ -15,8 +15,8 @@
 // part of the interface.
 struct rqTexture {
     uint32_t glName;
-    char* name;           // file name without folders, resource name, or "tex" + GL name
-    uint16_t extraRefs;   // loads beyond the first sharing this texture
+    char* name;         // file name without folders, resource name, or "tex" + GL name
+    uint16_t extraRefs; // loads beyond the first sharing this texture
     uint16_t width;
     uint16_t height;
     rqTexture* prev;
@@ -63,7 +63,7 @@ struct DdsLevel {
 struct DdsImage {
     uint32_t width = 0, height = 0, format = 0, levels = 0;
     bool cube = false;
-    std::vector<DdsLevel> images;  // face by face, level by level
+    std::vector<DdsLevel> images; // face by face, level by level
 };
 bool ParseDds(const uint8_t* data, size_t size, DdsImage& out);
 
@@ -97,4 +97,4 @@ void ReleaseAllTextures();
 rqTexture* FirstTexture();
 uint32_t TextureCount();
 
-}  // namespace rq
+} // namespace rq

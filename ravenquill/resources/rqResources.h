@@ -10,4 +10,4 @@ namespace rq {
 // The bytes of a resource by its exact name; false when there is none.
 bool FindResource(const char* name, const uint8_t** data, size_t* size);
 
-}  // namespace rq
+} // namespace rq

@@ -136,8 +136,10 @@ void Frame() {
         glEnd();
     }
     rqConsoleRender();
-    if (g_frames == 2) Say("ready");
-    if (rqInpKeyUp(0x1B)) rqStop();
+    if (g_frames == 2)
+        Say("ready");
+    if (rqInpKeyUp(0x1B))
+        rqStop();
 }
 
 void Quit() {
@@ -146,7 +148,7 @@ void Quit() {
     rqGLFontFree(g_font3d);
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     rqRegProc(Init, nullptr, nullptr, Frame, Quit);

@@ -17,7 +17,9 @@ namespace {
 using rq::console::Get;
 
 std::vector<std::string> g_calls;
-void Shot(const char* arg) { g_calls.push_back(arg ? std::string("[") + arg + "]" : "nil"); }
+void Shot(const char* arg) {
+    g_calls.push_back(arg ? std::string("[") + arg + "]" : "nil");
+}
 
 class ConsoleTest : public testing::Test {
 protected:
@@ -37,7 +39,8 @@ protected:
     const std::vector<std::string>& Lines() { return Get()->lines; }
     void Open() {
         rq::input::KeyDown(0xC0);
-        for (int i = 0; i < 10 && !rqConsoleIsActive(); ++i) rq::console::Update();
+        for (int i = 0; i < 10 && !rqConsoleIsActive(); ++i)
+            rq::console::Update();
         ASSERT_TRUE(rqConsoleIsActive());
     }
     // Types a line into the open console and presses Enter.
@@ -63,13 +66,14 @@ TEST_F(ConsoleTest, SizeSlideAndCapture) {
     EXPECT_STREQ(rqInpGetReadKeys(), "");
     rq::console::Update();
     EXPECT_FALSE(rqConsoleIsActive());
-    rq::console::Update();  // 255 >= 250
+    rq::console::Update(); // 255 >= 250
     EXPECT_TRUE(rqConsoleIsActive());
     EXPECT_FLOAT_EQ(Get()->position, 250);
     EXPECT_TRUE(rq::input::Capturing());
 
     rq::input::KeyDown(0xC0);
-    for (int i = 0; i < 3; ++i) rq::console::Update();
+    for (int i = 0; i < 3; ++i)
+        rq::console::Update();
     EXPECT_FALSE(rqConsoleIsActive());
     EXPECT_FLOAT_EQ(Get()->position, 0);
     EXPECT_FALSE(rq::input::Capturing());
@@ -79,7 +83,8 @@ TEST_F(ConsoleTest, CommandWordIsLowerCasedArgumentsKeepTheirCase) {
     rq::console::Execute("  Echo   Hello ^3World  ");
     rq::console::Execute("frobnicate now");
     rq::console::Execute("   ");
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"unknown command: ^5frobnicate", "Hello ^3World"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"unknown command: ^5frobnicate", "Hello ^3World"}));
 }
 
 TEST_F(ConsoleTest, VariablesOfEachKind) {
@@ -129,7 +134,8 @@ TEST_F(ConsoleTest, RegistrationNamesAndReplacement) {
     rqConsoleRegCmd(name40.c_str(), reinterpret_cast<void*>(&Shot), rqCmdProc);
     ASSERT_EQ(Get()->commands.back().name, "abcdefghijklmnopqrstuvwxyz012345");
     rq::console::Execute(name40);
-    EXPECT_EQ(Lines().front(), "unknown command: ^5" + std::string("abcdefghijklmnopqrstuvwxyz0123456789abcd"));
+    EXPECT_EQ(Lines().front(),
+              "unknown command: ^5" + std::string("abcdefghijklmnopqrstuvwxyz0123456789abcd"));
     rq::console::Execute("abcdefghijklmnopqrstuvwxyz012345 hit");
     EXPECT_EQ(g_calls, std::vector<std::string>{"[hit]"});
 
@@ -163,7 +169,8 @@ TEST_F(ConsoleTest, HistoryKeepsDistinctLinesNewestFirst) {
     rq::console::Update();
     EXPECT_STREQ(rqInpGetReadKeys(), "echo two");
 
-    for (int i = 0; i < 33; ++i) Enter("echo " + std::to_string(i));
+    for (int i = 0; i < 33; ++i)
+        Enter("echo " + std::to_string(i));
     ASSERT_EQ(Get()->history.size(), 32u);
     EXPECT_EQ(Get()->history.front(), "echo 32");
     EXPECT_EQ(Get()->history.back(), "echo 1");
@@ -182,7 +189,7 @@ TEST_F(ConsoleTest, BindAndUnbindFireOnlyWhileClosed) {
     rqConsoleRegCmd("shot", reinterpret_cast<void*>(&Shot), rqCmdProc);
     const struct {
         const char* line;
-        const char* printed;  // nullptr: nothing printed
+        const char* printed; // nullptr: nothing printed
     } table[] = {
         {"bind", "using: ^5bind <key> ^6command"},
         {"bind nosuchkey shot", nullptr},
@@ -234,21 +241,21 @@ TEST_F(ConsoleTest, ConfigurationFiles) {
     fixtures::Write(empty, std::string());
 
     rqConsoleExecFile(cfg.c_str());
-    EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "config file has been executed - \"^3" + cfg + "^0\"",
-                           "four", "unknown command: ^5x", "th", "two", "one"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"config file has been executed - \"^3" + cfg + "^0\"",
+                                        "four", "unknown command: ^5x", "th", "two", "one"}));
     rqConsoleClear();
     rqConsoleExecFile("");
     rqConsoleExecFile((dir / "missing.cfg").c_str());
     rqConsoleExecFile(dir.path.string().c_str());
     rqConsoleExecFile(empty.c_str());
     rq::console::Execute("exec");
-    EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "using: ^6exec <filename>",
-                           "config file is empty - \"^2" + empty + "^0\"",
-                           "config file not found - \"^2" + dir.path.string() + "^0\"",
-                           "config file not found - \"^2" + dir / "missing.cfg" + "^0\"",
-                           "using: ^6exec <filename>"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{
+                  "using: ^6exec <filename>", "config file is empty - \"^2" + empty + "^0\"",
+                  "config file not found - \"^2" + dir.path.string() + "^0\"",
+                  "config file not found - \"^2" + dir / "missing.cfg" + "^0\"",
+                  "using: ^6exec <filename>"}));
 }
 
 TEST_F(ConsoleTest, SelfExecutingFileStopsAtAFixedDepth) {
@@ -263,8 +270,10 @@ TEST_F(ConsoleTest, SelfExecutingFileStopsAtAFixedDepth) {
     rqConsoleExecFile(a.c_str());
     int stopped = 0, executed = 0;
     for (const std::string& l : Lines()) {
-        if (l.rfind("config files nested too deeply - ", 0) == 0) ++stopped;
-        if (l.rfind("config file has been executed - ", 0) == 0) ++executed;
+        if (l.rfind("config files nested too deeply - ", 0) == 0)
+            ++stopped;
+        if (l.rfind("config file has been executed - ", 0) == 0)
+            ++executed;
     }
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(executed, rq::console::kMaxExecDepth);
@@ -273,19 +282,21 @@ TEST_F(ConsoleTest, SelfExecutingFileStopsAtAFixedDepth) {
 }
 
 TEST_F(ConsoleTest, CmdlistWrapsAtTheViewportWidth) {
-    rq::Engine().viewport.width = 160;  // 20 characters a line
+    rq::Engine().viewport.width = 160; // 20 characters a line
     rq::console::Execute("cmdlist");
     EXPECT_EQ(Lines(), (std::vector<std::string>{"^37^0 commands", "  clear; quit; ",
                                                  "  unbind; cmdlist; ", "> exec; echo; bind; "}));
     rqConsoleClear();
     rq::Engine().viewport.width = 800;
     rq::console::Execute("cmdlist");
-    EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "^37^0 commands", "> exec; echo; bind; unbind; cmdlist; clear; quit; "}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"^37^0 commands",
+                                        "> exec; echo; bind; unbind; cmdlist; clear; quit; "}));
 }
 
 TEST_F(ConsoleTest, PrintedLinesKeepCapacityNewestFirst) {
-    for (int i = 0; i < 20; ++i) rqConsolePrint(std::to_string(i).c_str());
+    for (int i = 0; i < 20; ++i)
+        rqConsolePrint(std::to_string(i).c_str());
     ASSERT_EQ(Lines().size(), 15u);
     EXPECT_EQ(Lines().front(), "19");
     EXPECT_EQ(Lines().back(), "5");
@@ -318,9 +329,9 @@ TEST_F(ConsoleTest, GeometryColourCodes) {
         const auto& p = v[quad * 4];
         return std::vector<int>{p.r, p.g, p.b, p.a};
     };
-    EXPECT_EQ(rgb(1), (std::vector<int>{0xC0, 0xC0, 0xC0, 255}));  // x
-    EXPECT_EQ(rgb(2), (std::vector<int>{0, 255, 145, 255}));       // y in ^3
-    EXPECT_EQ(rgb(3), (std::vector<int>{0xC0, 0xC0, 0xC0, 255}));  // z back at ^0
+    EXPECT_EQ(rgb(1), (std::vector<int>{0xC0, 0xC0, 0xC0, 255})); // x
+    EXPECT_EQ(rgb(2), (std::vector<int>{0, 255, 145, 255}));      // y in ^3
+    EXPECT_EQ(rgb(3), (std::vector<int>{0xC0, 0xC0, 0xC0, 255})); // z back at ^0
     EXPECT_FLOAT_EQ(v[4].y, -44);
     EXPECT_FLOAT_EQ(v[8].x, 8);
 
@@ -348,4 +359,4 @@ TEST(ConsoleAbsent, ExportsDoNothing) {
     EXPECT_EQ(Get(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -42,4 +42,4 @@ TEST(DrawingCorners, ClipTexelsOverTheBoundTextureSize) {
                   {0.25f, 0.25f, 0.75f, 0.75f});
 }
 
-}  // namespace
+} // namespace

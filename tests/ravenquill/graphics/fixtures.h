@@ -89,7 +89,8 @@ struct TempDir {
 inline void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void Write(const std::string& path, const std::string& text) {
@@ -114,4 +115,4 @@ struct LogCapture {
     void Clear() const { Write(file, std::string()); }
 };
 
-}  // namespace fixtures
+} // namespace fixtures

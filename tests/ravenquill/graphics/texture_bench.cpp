@@ -94,5 +94,5 @@ BENCHMARK(BM_BarePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareJpeg)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 BENCHMARK_MAIN();

@@ -35,7 +35,9 @@ uint32_t RecordDds(const rq::DdsImage& dds, bool, uint8_t, uint8_t) {
     g_dds.push_back(dds);
     return g_nextName++;
 }
-void RecordDestroy(uint32_t name) { g_destroyed.push_back(name); }
+void RecordDestroy(uint32_t name) {
+    g_destroyed.push_back(name);
+}
 
 class Textures : public testing::Test {
 protected:
@@ -72,9 +74,17 @@ TEST_F(Textures, PngColourTypesGiveBgrOrBgra) {
     const Case cases[] = {
         {"grey", PNG_COLOR_TYPE_GRAY, {10, 200}, GL_RGB8, GL_BGR, {10, 10, 10, 200, 200, 200}},
         {"rgb", PNG_COLOR_TYPE_RGB, {1, 2, 3, 4, 5, 6}, GL_RGB8, GL_BGR, {3, 2, 1, 6, 5, 4}},
-        {"grey_alpha", PNG_COLOR_TYPE_GRAY_ALPHA, {10, 20, 30, 40}, GL_RGBA8, GL_BGRA,
+        {"grey_alpha",
+         PNG_COLOR_TYPE_GRAY_ALPHA,
+         {10, 20, 30, 40},
+         GL_RGBA8,
+         GL_BGRA,
          {10, 10, 10, 20, 30, 30, 30, 40}},
-        {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, {1, 2, 3, 4, 5, 6, 7, 8}, GL_RGBA8, GL_BGRA,
+        {"rgba",
+         PNG_COLOR_TYPE_RGB_ALPHA,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         GL_RGBA8,
+         GL_BGRA,
          {3, 2, 1, 4, 7, 6, 5, 8}},
     };
     for (const Case& c : cases) {
@@ -158,7 +168,8 @@ TEST_F(Textures, FailuresGiveOneDefaultTextureThatUnloadCannotDelete) {
         log.Clear();
         rqTexture* t = rqTextureLoad(nullptr, n.c_str(), 0, 0);
         ASSERT_NE(t, nullptr);
-        if (!def) def = t;
+        if (!def)
+            def = t;
         EXPECT_EQ(t, def);
         EXPECT_EQ(t->extraRefs, 0);
         // Making the default texture writes no line of its own.
@@ -211,7 +222,8 @@ TEST_F(Textures, LoadsFromArchiveEntries) {
     EXPECT_STREQ(none->name, "TEXDEFAULT");
     EXPECT_EQ(log.Text(),
               "- Texture > Load Successful From Package: \"" + archive + "\" - \"pic.png\"\r\n" +
-                  "- Texture > Load Successful From Package: \"" + archive + "\" - \"tiny.tga\"\r\n" +
+                  "- Texture > Load Successful From Package: \"" + archive +
+                  "\" - \"tiny.tga\"\r\n" +
                   "-- Texture > Error of Reading or Format Not Supported: \"none.png\"\r\n");
     PackShutdown();
 }
@@ -240,32 +252,35 @@ TEST_F(Textures, CompressionReplacesInternalFormats) {
         {GL_RGBA8, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
         {GL_RGB, GL_RGB},
     };
-    for (const auto& row : table) EXPECT_EQ(rq::CompressedInternalFormat(row.in), row.out);
+    for (const auto& row : table)
+        EXPECT_EQ(rq::CompressedInternalFormat(row.in), row.out);
 
     rqTextureParams(1, 0, 1);
-    fixtures::Write(Path("alpha.png"),
-                    fixtures::Png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, {1, 2, 3, 4}));
+    fixtures::Write(Path("alpha.png"), fixtures::Png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, {1, 2, 3, 4}));
     fixtures::Write(Path("photo.jpg"), fixtures::Jpeg(8, 8, 3, Bytes(8 * 8 * 3, 90)));
     rqTextureLoad(nullptr, Path("alpha.png").c_str(), 0, 0);
     rqTextureLoad(nullptr, Path("photo.jpg").c_str(), 0, 0);
     ASSERT_EQ(g_uploads.size(), 2u);
-    EXPECT_EQ(g_uploads[0].image.internalFormat, static_cast<uint32_t>(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT));
-    EXPECT_EQ(g_uploads[1].image.internalFormat, static_cast<uint32_t>(GL_COMPRESSED_RGB_S3TC_DXT1_EXT));
+    EXPECT_EQ(g_uploads[0].image.internalFormat,
+              static_cast<uint32_t>(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT));
+    EXPECT_EQ(g_uploads[1].image.internalFormat,
+              static_cast<uint32_t>(GL_COMPRESSED_RGB_S3TC_DXT1_EXT));
     EXPECT_EQ(g_uploads[1].image.format, static_cast<uint32_t>(GL_BGR));
 }
 
 TEST_F(Textures, JpegDecodesBgrAndGrey) {
     Bytes colour = fixtures::Jpeg(16, 16, 3, [] {
         Bytes px;
-        for (int i = 0; i < 256; ++i) px.insert(px.end(), {250, 10, 10});
+        for (int i = 0; i < 256; ++i)
+            px.insert(px.end(), {250, 10, 10});
         return px;
     }());
     rq::Image img;
     ASSERT_TRUE(rq::DecodeJpeg(colour.data(), colour.size(), img));
     EXPECT_EQ(img.format, static_cast<uint32_t>(GL_BGR));
     ASSERT_EQ(img.pixels.size(), 16u * 16 * 3);
-    EXPECT_NEAR(img.pixels[0], 10, 8);   // B
-    EXPECT_NEAR(img.pixels[2], 250, 8);  // R
+    EXPECT_NEAR(img.pixels[0], 10, 8);  // B
+    EXPECT_NEAR(img.pixels[2], 250, 8); // R
 
     Bytes grey = fixtures::Jpeg(8, 8, 1, Bytes(64, 77));
     ASSERT_TRUE(rq::DecodeJpeg(grey.data(), grey.size(), img));
@@ -305,8 +320,8 @@ TEST_F(Textures, WhiteKeyedBmpIsTransparentWhereWhite) {
     rq::Image img;
     ASSERT_TRUE(rq::DecodeBmp(bmp.data(), bmp.size(), img));
     EXPECT_EQ(img.format, static_cast<uint32_t>(GL_RGBA));
-    EXPECT_EQ(img.pixels, (Bytes{255, 255, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0,
-                                 0, 0, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255}));
+    EXPECT_EQ(img.pixels, (Bytes{255, 255, 255, 0,   255, 0,   0,   255, 255, 255, 255, 0,
+                                 0,   0,   255, 255, 255, 255, 255, 0,   0,   255, 0,   255}));
     Bytes cut(bmp.begin(), bmp.end() - 3);
     EXPECT_FALSE(rq::DecodeBmp(cut.data(), cut.size(), img));
 }
@@ -329,7 +344,8 @@ TEST_F(Textures, DdsLevelsFacesAndFormats) {
     const uint32_t levelW[] = {256, 128, 64, 32, 16, 8, 4, 2, 1};
     const uint32_t levelH[] = {64, 32, 16, 8, 4, 2, 1, 1, 1};
     size_t total = 0;
-    for (int i = 0; i < 9; ++i) total += ((levelW[i] + 3) / 4) * ((levelH[i] + 3) / 4) * 16;
+    for (int i = 0; i < 9; ++i)
+        total += ((levelW[i] + 3) / 4) * ((levelH[i] + 3) / 4) * 16;
     Bytes file = Dds(256, 64, 9, "DXT5", false, total);
     rq::DdsImage dds;
     ASSERT_TRUE(rq::ParseDds(file.data(), file.size(), dds));
@@ -379,10 +395,9 @@ TEST_F(Textures, DdsLevelsFacesAndFormats) {
 TEST_F(Textures, GifFirstFrameIsColourKeyed) {
     // A 2x1 GIF: global palette black, white; pixels white, black. Built by
     // hand: LZW with a 2-bit minimum code size.
-    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0,
-                       0, 0, 0, 255, 255, 255,
-                       0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,
-                       2, 2, 0x0C, 0x0A, 0, 0x3B};
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 2,   0,    1,    0, 0x80, 0,
+                       0,   0,   0,   0,   255, 255, 255, 0x2C, 0,    0, 0,    0,
+                       2,   0,   1,   0,   0,   2,   2,   0x0C, 0x0A, 0, 0x3B};
     rq::Image img;
     ASSERT_TRUE(rq::DecodeGif(gif.data(), gif.size(), img));
     EXPECT_EQ(img.width, 2u);
@@ -417,4 +432,4 @@ TEST_F(Textures, ConsoleFontResourceLoadsAsRgbaSheet) {
     EXPECT_EQ(rq::LoadResourceTexture("NOSUCH"), nullptr);
 }
 
-}  // namespace
+} // namespace

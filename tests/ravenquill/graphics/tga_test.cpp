@@ -21,17 +21,30 @@ struct TgaSpec {
     Bytes id;
     uint8_t mapType = 0;
     uint8_t mapEntry = 0;
-    Bytes map;  // raw map bytes
+    Bytes map; // raw map bytes
     uint16_t mapLength = 0;
     Bytes data;
 };
 
 Bytes Build(const TgaSpec& s) {
-    Bytes b = {static_cast<uint8_t>(s.id.size()), s.mapType, s.type, 0, 0,
-               static_cast<uint8_t>(s.mapLength), static_cast<uint8_t>(s.mapLength >> 8),
-               s.mapEntry, 0, 0, 0, 0,
-               static_cast<uint8_t>(s.w), static_cast<uint8_t>(s.w >> 8),
-               static_cast<uint8_t>(s.h), static_cast<uint8_t>(s.h >> 8), s.depth, s.descriptor};
+    Bytes b = {static_cast<uint8_t>(s.id.size()),
+               s.mapType,
+               s.type,
+               0,
+               0,
+               static_cast<uint8_t>(s.mapLength),
+               static_cast<uint8_t>(s.mapLength >> 8),
+               s.mapEntry,
+               0,
+               0,
+               0,
+               0,
+               static_cast<uint8_t>(s.w),
+               static_cast<uint8_t>(s.w >> 8),
+               static_cast<uint8_t>(s.h),
+               static_cast<uint8_t>(s.h >> 8),
+               s.depth,
+               s.descriptor};
     b.insert(b.end(), s.id.begin(), s.id.end());
     b.insert(b.end(), s.map.begin(), s.map.end());
     b.insert(b.end(), s.data.begin(), s.data.end());
@@ -42,7 +55,7 @@ struct DecodeCase {
     std::string name;
     TgaSpec spec;
     uint8_t depthOut;
-    Bytes pixels;  // top row first
+    Bytes pixels; // top row first
 };
 
 // Pixels are stored bottom row first: the stored rows (A B) then (C D) come
@@ -58,16 +71,15 @@ std::vector<DecodeCase> DecodeCases() {
         TgaSpec s;
         s.depth = 32;
         s.data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-        cases.push_back({"type2_32", s, 32,
-                         {9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8}});
+        cases.push_back(
+            {"type2_32", s, 32, {9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8}});
     }
     {
         // 0x7FFF is white at 5 bits; 0x801F keeps blue only, the top bit dropped.
         TgaSpec s;
         s.depth = 16;
         s.data = {0xFF, 0x7F, 0x1F, 0x80, 0xE0, 0x03, 0x00, 0x7C};
-        cases.push_back({"type2_16", s, 24,
-                         {0, 248, 0, 0, 0, 248, 248, 248, 248, 248, 0, 0}});
+        cases.push_back({"type2_16", s, 24, {0, 248, 0, 0, 0, 248, 248, 248, 248, 248, 0, 0}});
     }
     {
         // A run of 4 covers the whole image.
@@ -82,8 +94,8 @@ std::vector<DecodeCase> DecodeCases() {
         s.type = 10;
         s.depth = 32;
         s.data = {0x02, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 0x80, 4, 4, 4, 4};
-        cases.push_back({"type10_32_raw_then_run", s, 32,
-                         {3, 3, 3, 3, 4, 4, 4, 4, 1, 1, 1, 1, 2, 2, 2, 2}});
+        cases.push_back(
+            {"type10_32_raw_then_run", s, 32, {3, 3, 3, 3, 4, 4, 4, 4, 1, 1, 1, 1, 2, 2, 2, 2}});
     }
     {
         // A run longer than the image is cut at its end.
@@ -150,8 +162,8 @@ std::vector<DecodeCase> DecodeCases() {
         s.mapLength = 3;
         s.map = Bytes(6, 0xAA);
         s.data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        cases.push_back({"map_in_truecolour_skipped", s, 24,
-                         {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}});
+        cases.push_back(
+            {"map_in_truecolour_skipped", s, 24, {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}});
     }
     {
         // Odd height: the middle row stays where it is.
@@ -164,7 +176,9 @@ std::vector<DecodeCase> DecodeCases() {
     return cases;
 }
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TgaDecodeTable : public testing::TestWithParam<DecodeCase> {};
 
@@ -205,7 +219,7 @@ std::vector<FailCase> FailCases() {
     {
         TgaSpec s;
         s.type = 10;
-        s.data = {0x83, 1, 2};  // the run value is cut off
+        s.data = {0x83, 1, 2}; // the run value is cut off
         cases.push_back({"short_rle_value", Build(s)});
     }
     {
@@ -234,7 +248,7 @@ std::vector<FailCase> FailCases() {
         s.mapEntry = 24;
         s.mapLength = 2;
         s.map = {1, 2, 3, 4, 5, 6};
-        s.data = {0, 1, 2, 0};  // index 2 lies past the map
+        s.data = {0, 1, 2, 0}; // index 2 lies past the map
         cases.push_back({"index_past_map", Build(s)});
     }
     {
@@ -285,7 +299,9 @@ std::vector<FailCase> FailCases() {
     return cases;
 }
 
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TgaFailTable : public testing::TestWithParam<FailCase> {};
 
@@ -299,4 +315,4 @@ TEST_P(TgaFailTable, FailsWithoutPixels) {
 INSTANTIATE_TEST_SUITE_P(Damaged, TgaFailTable, testing::ValuesIn(FailCases()),
                          [](const auto& info) { return info.param.name; });
 
-}  // namespace
+} // namespace
