@@ -5,6 +5,7 @@
 #include <lzo/lzo1x.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <cstring>
 #include <memory>
@@ -108,9 +109,43 @@ void BM_Extract(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kEntries * kEntrySize);
 }
 
+// Both in one run, with the ratio direct time / extraction time (1.0: the
+// extraction costs no more than the decompressor itself).
+void BM_ExtractVsDirect(benchmark::State& state) {
+    int m = static_cast<int>(state.range(0));
+    Fixture& f = F();
+    lzo_init();
+    std::string out = (f.dir.path / "cmp").string() + "/";
+    std::filesystem::create_directories(out);
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[kEntrySize]);
+    double direct = 0, extract = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (const rqPackEntry& e : f.entries[m]) {
+            const uint8_t* src = f.bytes[m].data() + e.offset;
+            if (m == 0) {
+                uLongf len = kEntrySize;
+                uncompress(buf.get(), &len, src, e.packed);
+            } else {
+                lzo_uint len = kEntrySize;
+                lzo1x_decompress_safe(src, e.packed, buf.get(), &len, nullptr);
+            }
+            benchmark::DoNotOptimize(buf[0]);
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        rqPackExtractFiles(f.path[m].c_str(), nullptr, -1, out.c_str());
+        auto t2 = std::chrono::steady_clock::now();
+        direct += std::chrono::duration<double>(t1 - t0).count();
+        extract += std::chrono::duration<double>(t2 - t1).count();
+    }
+    testlog::Take();
+    state.counters["direct_over_extract"] = direct / extract;
+}
+
 BENCHMARK(BM_Direct)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractVsDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
