@@ -43,16 +43,33 @@ void BM_EnginePng(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 3);
 }
 
+struct MemReader {
+    const uint8_t* data;
+    size_t pos;
+};
+
+// libpng's own row reader with no engine code around it.
 void BM_BarePng(benchmark::State& state) {
     const auto& f = PngFile();
     std::vector<uint8_t> out(size_t{kW} * kH * 3);
+    std::vector<png_bytep> rows(kH);
+    for (int y = 0; y < kH; ++y)
+        rows[y] = out.data() + size_t{static_cast<size_t>(y)} * kW * 3;
     for (auto _ : state) {
-        png_image img;
-        std::memset(&img, 0, sizeof img);
-        img.version = PNG_IMAGE_VERSION;
-        png_image_begin_read_from_memory(&img, f.data(), f.size());
-        img.format = PNG_FORMAT_RGB;
-        png_image_finish_read(&img, nullptr, out.data(), 0, nullptr);
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        MemReader src{f.data(), 0};
+        png_set_read_fn(png, &src, [](png_structp p, png_bytep d, png_size_t n) {
+            auto* r = static_cast<MemReader*>(png_get_io_ptr(p));
+            std::memcpy(d, r->data + r->pos, n);
+            r->pos += n;
+        });
+        png_read_info(png, info);
+        png_set_bgr(png);
+        png_read_update_info(png, info);
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 3);
