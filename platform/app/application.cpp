@@ -114,6 +114,9 @@ void Application::create(const Config& config, Options options) {
     if (!options_.clock) options_.clock = steadySeconds;
     tween::Actuate::setClock(options_.clock);
     if (!options_.headless) {
+        // Frames are drawn by Cairo and copied to the window surface; an
+        // accelerated surface would make SDL re-create the window on first use.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
             throw std::runtime_error(std::string("Cannot open the window system: ") + SDL_GetError());
         sdlVideo_ = true;
