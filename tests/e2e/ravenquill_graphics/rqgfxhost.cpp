@@ -4,7 +4,7 @@
 //   (60,10) 40x40   the whole texture flipped both ways
 //   (110,10) 40x40  the clip of its bottom-left quadrant (blue)
 //   (160,10) 128x20 a tile of a repeating copy, twice across
-//   (10,60) 40x40   data\pic.png, (60,60) 40x40 data/pic.tga (when present)
+//   (10,60) 40x40   data\pic.png, (60,60) data/pic.tga, (110,60) data/pic.dds
 //   "Hello" in white at (10,130); "Hi" in the 3D font in green at (200,150)
 //   a magenta box at (10,200) once the console command "paint" ran;
 //   the top-left 8x8 pixels stay black (draws without a texture or frames).
@@ -25,6 +25,7 @@ rqTexture* g_quads = nullptr;
 rqTexture* g_tiles = nullptr;
 rqTexture* g_png = nullptr;
 rqTexture* g_tga = nullptr;
+rqTexture* g_dds = nullptr;
 uint32_t g_font = 0, g_font3d = 0;
 bool g_paint = false;
 int32_t g_speed = 0;
@@ -68,6 +69,8 @@ void Init() {
     g_tga = rqTextureLoad(nullptr, "data/pic.tga", 0, 1);
     Say("tga " + std::string(g_tga->name) + " " + std::to_string(g_tga->width) + "x" +
         std::to_string(g_tga->height));
+    g_dds = rqTextureLoad(nullptr, "data/pic.dds", 0, 1);
+    Say("dds " + std::string(g_dds->name));
     rqTexture* missing = rqTextureLoad(nullptr, "data/missing.jpg", 0, 0);
     Say("missing " + std::string(missing->name));
     g_font = rqGLFontInit(nullptr, 12);
@@ -105,6 +108,10 @@ void Frame() {
     rqGLTexEnable(g_tga);
     glPushMatrix();
     rqGLDrawTexture(60, 60, 40, 40, 0, 0);
+    glPopMatrix();
+    rqGLTexEnable(g_dds);
+    glPushMatrix();
+    rqGLDrawTexture(110, 60, 40, 40, 0, 0);
     glPopMatrix();
     rqGLTexDisable();
 

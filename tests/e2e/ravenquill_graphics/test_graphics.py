@@ -32,6 +32,15 @@ def tga_bottom_up(bottom_bgr, top_bgr):
     return header + bytes(bottom_bgr) * 2 + bytes(top_bgr) * 2
 
 
+def dds_dxt1_red():
+    """A 4x4 DXT1 DDS: one block, both end colours pure red (565)."""
+    header = bytearray(124)
+    struct.pack_into("<IIIII", header, 0, 124, 0x1007, 4, 4, 8)  # size, flags, h, w, pitch
+    struct.pack_into("<I", header, 24, 1)                          # mipmap count
+    struct.pack_into("<II4s", header, 72, 32, 4, b"DXT1")          # pixel format
+    return b"DDS " + bytes(header) + struct.pack("<HHI", 0xF800, 0xF800, 0)
+
+
 def sanitizer_env(env):
     if not e2e.SANITIZED:
         return env
@@ -52,6 +61,8 @@ class GraphicsHost(unittest.TestCase):
                 f.write(png(4, 4, CYAN))
         with open(os.path.join(self.dir, "data", "pic.tga"), "wb") as f:
             f.write(tga_bottom_up((0, 0, 255), (255, 0, 0)))  # red below, blue above
+        with open(os.path.join(self.dir, "data", "pic.dds"), "wb") as f:
+            f.write(dds_dxt1_red())
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -78,6 +89,7 @@ class GraphicsHost(unittest.TestCase):
                     (234, 20): RED, (266, 20): GREEN,
                     (30, 80): CYAN,                        # PNG from disk
                     (80, 68): BLUE, (80, 92): RED,         # TGA, top row first
+                    (130, 80): RED,                        # DXT1 through the driver
                     (4, 4): (0, 0, 0),                     # unbound clip, empty sheet
                 }
                 for (x, y), rgb in expected.items():
@@ -120,8 +132,8 @@ class GraphicsHost(unittest.TestCase):
             finally:
                 p.kill()
         out = p.stdout().splitlines()
-        self.assertEqual(out[:4], ["png pic.png shared=1 refs=1", "tga pic.tga 2x2",
-                                   "missing TEXDEFAULT", "fonts ok ok"])
+        self.assertEqual(out[:5], ["png pic.png shared=1 refs=1", "tga pic.tga 2x2",
+                                   "dds pic.dds", "missing TEXDEFAULT", "fonts ok ok"])
         self.assertIn("speed 12", out)
         self.assertEqual(out[-1], "returned")
         lines = self.log_lines()
@@ -132,7 +144,8 @@ class GraphicsHost(unittest.TestCase):
                      '- System Font > Create Successful: "Tahoma"',
                      '- Font 3D > Create Successful: "Impact"',
                      '- Texture > Load Successful: "FONTCONSOLE"',
-                     '- All Textures Unloaded (6)'):
+                     '- Texture > Load Successful: "data/pic.dds"',
+                     '- All Textures Unloaded (7)'):
             self.assertIn(line, lines)
 
 
