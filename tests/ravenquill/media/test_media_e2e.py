@@ -42,6 +42,9 @@ class MediaHost(unittest.TestCase):
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
+        supp = os.path.join(tempfile.gettempdir(), "rqmedia-lsan-%d.supp" % os.getpid())
+        if os.path.exists(supp):
+            os.remove(supp)
 
     def path(self, name):
         return os.path.join(self.dir, name)
