@@ -44,7 +44,8 @@ bool Contains(const std::vector<PScene>& list, PScene scene) {
 // A per-thread copy of the list being walked, reused frame after frame.
 class TSceneSnapshot {
 public:
-    explicit TSceneSnapshot(const std::vector<PScene>& list) : FStack(Stack()), FBase(FStack.size()) {
+    explicit TSceneSnapshot(const std::vector<PScene>& list)
+        : FStack(Stack()), FBase(FStack.size()) {
         FStack.insert(FStack.end(), list.begin(), list.end());
     }
     ~TSceneSnapshot() { FStack.resize(FBase); }

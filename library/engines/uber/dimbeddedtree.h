@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-template <typename P>
-struct TImbeddedTree {
+template <typename P> struct TImbeddedTree {
     P Parent = nullptr;
     std::vector<P> Sub;
 
@@ -48,8 +47,7 @@ struct TImbeddedTree {
 // a walk copies the children to the top of a per-thread stack and visits them
 // by index, so a callback may link, unlink or end objects, and nested walks
 // reuse the same memory frame after frame.
-template <typename P>
-class TWalkSnapshot {
+template <typename P> class TWalkSnapshot {
 public:
     explicit TWalkSnapshot(const std::vector<P>& items) : FStack(Stack()), FBase(FStack.size()) {
         FStack.insert(FStack.end(), items.begin(), items.end());

@@ -51,8 +51,7 @@ struct TBaseEntity : TObject, TImbeddedTree<PBaseEntity> {
 using TEntityType = PBaseEntity (*)(void* slot);
 using TConstructor = TEntityType;
 
-template <typename T>
-PBaseEntity EntityType(void* slot) {
+template <typename T> PBaseEntity EntityType(void* slot) {
     static_assert(std::is_base_of_v<TBaseEntity, T>, "an entity type derives from TBaseEntity");
     static_assert(sizeof(T) <= UBER_ENTITY_SLOT_SIZE, "the entity type does not fit a pool slot");
     static_assert(alignof(T) <= alignof(std::max_align_t), "the entity type is over-aligned");
@@ -73,7 +72,7 @@ struct TEntityPage {
 
 struct TEntityPool {
     TEntityPage FFirst;
-    TEntityMax* FNext = nullptr; // head of the free list
+    TEntityMax* FNext = nullptr;  // head of the free list
     TEntityPage* FPage = nullptr; // the most recently added page
 
     TEntityPool() = default;
@@ -122,8 +121,7 @@ struct TWorld {
     // Constructs the type in a slot under parent (the root when nil), with a
     // dual slot beside it, numbers it, links it last and runs its OnSpawn.
     PBaseEntity Spawn(TEntityType entityType, PBaseEntity parent);
-    template <typename T>
-    T* Spawn(PBaseEntity parent = nullptr) {
+    template <typename T> T* Spawn(PBaseEntity parent = nullptr) {
         return static_cast<T*>(Spawn(&EntityType<T>, parent));
     }
     // Ends every entity (each tree once, from its top, then each object's

@@ -43,8 +43,9 @@ struct TMenuScene : TScene {
                     ++FPresses;
                     Eng.Log("G", "pressed " + std::to_string(FPresses));
                 });
-                FOther.Init(&GuiCommon, {50, 150}, {300, 30}, "Other scene",
-                            [this](TCommonButton*) { SceneManager.SwitchWithLoading(FOtherScene); });
+                FOther.Init(
+                    &GuiCommon, {50, 150}, {300, 30}, "Other scene",
+                    [this](TCommonButton*) { SceneManager.SwitchWithLoading(FOtherScene); });
                 FGuiInitialized = true;
             }
             Eng.Log("G", "menu ready");

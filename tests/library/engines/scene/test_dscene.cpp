@@ -209,7 +209,7 @@ TEST_F(Scenes, LoadingProgressIsClamped) {
     };
     const Case cases[] = {
         {50, 100, 50, 100, 0.5}, {150, 100, 100, 100, 1.0}, {-5, 100, 0, 100, 0.0},
-        {5, -1, 0, 0, 0.0},      {0, 0, 0, 0, 0.0},          {3, 4, 3, 4, 0.75},
+        {5, -1, 0, 0, 0.0},      {0, 0, 0, 0, 0.0},         {3, 4, 3, 4, 0.75},
     };
     for (const Case& c : cases) {
         SceneManager.SetLoadingProgress(c.current, c.maximum);

@@ -90,7 +90,8 @@ TEST_F(UberWorld, ThirtyOneSpawnsFillTheFirstPageAndTheNextAddsOne) {
     EXPECT_EQ(world.FPool.FPage->FNext, &world.FPool.FFirst);
     const auto* page = reinterpret_cast<const unsigned char*>(world.FPool.FPage);
     const auto* at = reinterpret_cast<const unsigned char*>(next);
-    EXPECT_TRUE(at >= page && at < page + sizeof(TEntityPage)) << "the new entity is on the new page";
+    EXPECT_TRUE(at >= page && at < page + sizeof(TEntityPage))
+        << "the new entity is on the new page";
     EXPECT_EQ(next->FId, 32);
 }
 
