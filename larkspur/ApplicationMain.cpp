@@ -14,7 +14,7 @@ namespace {
 // Start-up errors must reach the entry; the preloader's guarded dispatch would
 // only report them, so they are carried past it.
 std::exception_ptr g_startError;
-}  // namespace
+} // namespace
 
 app::Config ApplicationMain::config;
 std::shared_ptr<app::Preloader> ApplicationMain::preloader;
@@ -57,7 +57,8 @@ int ApplicationMain::main() {
     return create(config);
 }
 
-void ApplicationMain::setUp(const app::Config& cfg, app::Options options, const std::string& rootPath) {
+void ApplicationMain::setUp(const app::Config& cfg, app::Options options,
+                            const std::string& rootPath) {
     application = std::make_unique<app::Application>();
     application->create(cfg, std::move(options));
     auto library = rootPath.empty() ? std::make_shared<DefaultAssetLibrary>()
@@ -78,7 +79,8 @@ void ApplicationMain::setUp(const app::Config& cfg, app::Options options, const 
         g_startError = nullptr;
         std::rethrow_exception(e);
     }
-    if (!root) throw std::runtime_error("The game could not start");
+    if (!root)
+        throw std::runtime_error("The game could not start");
 }
 
 void ApplicationMain::tearDown() {
@@ -113,7 +115,8 @@ void ApplicationMain::start() {
         return;
     }
     display::Stage* stage = display::Lib::stage();
-    if (!stage) return;
+    if (!stage)
+        return;
     display::Event resize(display::Event::RESIZE);
     stage->dispatchEvent(resize);
     if (application && application->window(0).fullscreen()) {

@@ -5,7 +5,8 @@
 Point Bezier::calc(double t, const std::vector<Point>& points) {
     if (points.size() < 2) {
         std::string list = "[";
-        for (size_t i = 0; i < points.size(); ++i) list += (i ? "," : "") + pointToString(points[i]);
+        for (size_t i = 0; i < points.size(); ++i)
+            list += (i ? "," : "") + pointToString(points[i]);
         DISPLAY_TRACE("Bezier error: too few control local_points: " + list + "]");
         return std::make_shared<const PointData>();
     }
@@ -17,6 +18,7 @@ Point Bezier::calc(double t, const std::vector<Point>& points) {
     // Each pass interpolates neighbours, one degree lower, down to two points.
     std::vector<Point> r;
     r.reserve(points.size() - 1);
-    for (size_t i = 0; i + 1 < points.size(); ++i) r.push_back(calc(t, {points[i], points[i + 1]}));
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        r.push_back(calc(t, {points[i], points[i + 1]}));
     return calc(t, r);
 }

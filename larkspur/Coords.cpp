@@ -9,7 +9,8 @@ std::string pointToString(const Point& p) {
         for (size_t i = 0; i < p->size(); ++i) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.15g", (*p)[i]);
-            if (i) s += ",";
+            if (i)
+                s += ",";
             s += buf;
         }
     return s + "]";
@@ -30,6 +31,10 @@ Point Coords::vec(const Point& p, std::optional<double> len) {
     return makePoint(px(p) / d * l, py(p) / d * l);
 }
 
-Point Coords::sub(const Point& a, const Point& b) { return makePoint(px(a) - px(b), py(a) - py(b)); }
+Point Coords::sub(const Point& a, const Point& b) {
+    return makePoint(px(a) - px(b), py(a) - py(b));
+}
 
-Point Coords::add(const Point& a, const Point& b) { return makePoint(px(a) + px(b), py(a) + py(b)); }
+Point Coords::add(const Point& a, const Point& b) {
+    return makePoint(px(a) + px(b), py(a) + py(b));
+}

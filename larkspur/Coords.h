@@ -11,12 +11,22 @@
 using PointData = std::vector<double>;
 using Point = std::shared_ptr<const PointData>;
 
-inline Point makePoint(double x, double y) { return std::make_shared<const PointData>(PointData{x, y}); }
-inline Point makePoint(std::initializer_list<double> v) { return std::make_shared<const PointData>(v); }
+inline Point makePoint(double x, double y) {
+    return std::make_shared<const PointData>(PointData{x, y});
+}
+inline Point makePoint(std::initializer_list<double> v) {
+    return std::make_shared<const PointData>(v);
+}
 // Element i of a point, 0 when missing (a null point reads as empty).
-inline double at(const Point& p, size_t i) { return p && p->size() > i ? (*p)[i] : 0.0; }
-inline double px(const Point& p) { return at(p, 0); }
-inline double py(const Point& p) { return at(p, 1); }
+inline double at(const Point& p, size_t i) {
+    return p && p->size() > i ? (*p)[i] : 0.0;
+}
+inline double px(const Point& p) {
+    return at(p, 0);
+}
+inline double py(const Point& p) {
+    return at(p, 1);
+}
 // "[x,y]" as the diagnostics print points.
 std::string pointToString(const Point& p);
 

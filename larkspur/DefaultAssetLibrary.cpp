@@ -15,7 +15,8 @@ std::shared_ptr<display::Font> __ASSET__assets_font_ttf::create(const std::strin
     return display::Font::fromFile(rootPath + path);
 }
 
-std::shared_ptr<display::Font> __ASSET__OPENFL__assets_font_ttf::create(const std::string& rootPath) {
+std::shared_ptr<display::Font>
+__ASSET__OPENFL__assets_font_ttf::create(const std::string& rootPath) {
     return display::Font::fromFile(rootPath + path);
 }
 
@@ -23,17 +24,23 @@ std::string DefaultAssetLibrary::programFolder() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     std::filesystem::path exe;
-    if (n > 0) exe = std::string(buf, size_t(n));
-    else exe = std::filesystem::current_path() / "program";
+    if (n > 0)
+        exe = std::string(buf, size_t(n));
+    else
+        exe = std::filesystem::current_path() / "program";
     std::string folder = std::filesystem::absolute(exe).parent_path().string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
     return folder;
 }
 
-DefaultAssetLibrary::DefaultAssetLibrary() : rootPath(programFolder()) { setUp(); }
+DefaultAssetLibrary::DefaultAssetLibrary() : rootPath(programFolder()) {
+    setUp();
+}
 
 DefaultAssetLibrary::DefaultAssetLibrary(std::string root) : rootPath(std::move(root)) {
-    if (rootPath.empty() || rootPath.back() != '/') rootPath += '/';
+    if (rootPath.empty() || rootPath.back() != '/')
+        rootPath += '/';
     setUp();
 }
 
@@ -61,7 +68,8 @@ void DefaultAssetLibrary::loadManifest() {
             return;
         }
         nlohmann::json manifest = nlohmann::json::parse(bytes);
-        if (!manifest.is_object()) throw std::runtime_error("the manifest is not an object");
+        if (!manifest.is_object())
+            throw std::runtime_error("the manifest is not an object");
         auto version = manifest.find("version");
         if (version == manifest.end() || !version->is_number() || version->get<double>() != 1)
             return;
@@ -69,13 +77,17 @@ void DefaultAssetLibrary::loadManifest() {
         if (assetsText == manifest.end() || !assetsText->is_string())
             throw std::runtime_error("the manifest has no asset list");
         nlohmann::json records = nlohmann::json::parse(assetsText->get<std::string>());
-        if (!records.is_array()) throw std::runtime_error("the asset list is not a list");
+        if (!records.is_array())
+            throw std::runtime_error("the asset list is not a list");
         for (const auto& r : records) {
-            if (!r.is_object()) throw std::runtime_error("an asset record is not an object");
+            if (!r.is_object())
+                throw std::runtime_error("an asset record is not an object");
             std::string id = r.at("id").get<std::string>();
-            if (isClass(id)) continue;
+            if (isClass(id))
+                continue;
             const auto& type = r.at("type");
-            if (!type.is_string()) throw std::runtime_error("the type of \"" + id + "\" is not text");
+            if (!type.is_string())
+                throw std::runtime_error("the type of \"" + id + "\" is not text");
             setPath(id, rootPath + r.at("path").get<std::string>(),
                     display::assetTypeFromName(type.get<std::string>()));
         }

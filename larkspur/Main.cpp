@@ -14,14 +14,17 @@ std::shared_ptr<Main> Main::Instance;
 namespace {
 // A number as an integer (truncated); anything else, or a missing key, is 0.
 int intOf(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return 0;
+    if (!object.is_object())
+        return 0;
     auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return 0;
+    if (it == object.end() || !it->is_number())
+        return 0;
     double v = it->get<double>();
-    if (!std::isfinite(v) || v > 1e9 || v < -1e9) return 0;
+    if (!std::isfinite(v) || v > 1e9 || v < -1e9)
+        return 0;
     return static_cast<int>(v);
 }
-}  // namespace
+} // namespace
 
 void Main::init() {
     common::StateMachine::init();
@@ -33,8 +36,8 @@ void Main::init() {
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("assets/config.json is not valid JSON: ") + e.what());
     }
-    nlohmann::json window = config.is_object() && config.contains("window") ? config["window"]
-                                                                             : nlohmann::json();
+    nlohmann::json window =
+        config.is_object() && config.contains("window") ? config["window"] : nlohmann::json();
     int height = intOf(window, "height");
     int width = intOf(window, "width");
     if (auto* application = app::Application::current())

@@ -1,4 +1,6 @@
 // The train game.
 #include "ApplicationMain.h"
 
-int main() { return ApplicationMain::entry(); }
+int main() {
+    return ApplicationMain::entry();
+}

@@ -13,4 +13,4 @@ void Centered::init(const std::string& path, bool centerHorizontally, bool cente
     addChild(bitmap);
 }
 
-}  // namespace common
+} // namespace common

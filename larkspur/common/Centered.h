@@ -9,8 +9,9 @@ namespace common {
 
 class Centered : public display::Sprite {
 public:
-    void init(const std::string& path, bool centerHorizontally = true, bool centerVertically = true);
+    void init(const std::string& path, bool centerHorizontally = true,
+              bool centerVertically = true);
     std::shared_ptr<display::Bitmap> bitmap;
 };
 
-}  // namespace common
+} // namespace common

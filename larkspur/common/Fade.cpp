@@ -20,11 +20,14 @@ void Fade::init(bool toBlack, double duration, std::function<void()> callback) {
             .ease(tween::Sine::easeIn)
             .onComplete([self] {
                 auto f = self.lock();
-                if (!f) return;
-                if (f->parent()) f->parent()->removeChild(f.get());
-                if (f->callback_) f->callback_();
+                if (!f)
+                    return;
+                if (f->parent())
+                    f->parent()->removeChild(f.get());
+                if (f->callback_)
+                    f->callback_();
             });
     });
 }
 
-}  // namespace common
+} // namespace common

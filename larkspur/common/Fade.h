@@ -19,4 +19,4 @@ private:
     std::function<void()> callback_;
 };
 
-}  // namespace common
+} // namespace common

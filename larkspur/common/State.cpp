@@ -12,7 +12,8 @@ void State::init() {
         // Held weakly: a screen nobody keeps any more stops listening and is freed.
         std::weak_ptr<State> self = std::static_pointer_cast<State>(shared_from_this());
         auto onResize = [self](display::Event&) {
-            if (auto s = self.lock()) s->resize();
+            if (auto s = self.lock())
+                s->resize();
         };
         stage->addEventListener(display::Event::RESIZE, onResize, self);
         stage->addEventListener(display::Event::FULLSCREEN, onResize, self);
@@ -22,7 +23,8 @@ void State::init() {
 
 void State::resize() {
     display::Stage* stage = display::Lib::stage();
-    if (!stage) return;
+    if (!stage)
+        return;
     int w = stage->stageWidth(), h = stage->stageHeight();
     double s = w > h ? double(h) / target_height : double(w) / target_width;
     setScaleY(s);
@@ -33,4 +35,4 @@ void State::resize() {
 void State::keyDown(int) {}
 void State::keyUp(int) {}
 
-}  // namespace common
+} // namespace common

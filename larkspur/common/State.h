@@ -20,4 +20,4 @@ public:
     virtual void keyUp(int keyCode);
 };
 
-}  // namespace common
+} // namespace common

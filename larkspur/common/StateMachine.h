@@ -33,4 +33,4 @@ private:
     bool keysInstalled_ = false;
 };
 
-}  // namespace common
+} // namespace common

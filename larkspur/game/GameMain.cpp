@@ -18,4 +18,4 @@ void GameMain::keyDown(int keyCode) {
         Main::Instance->setState(display::make<menu::PauseMenu>(), false);
 }
 
-}  // namespace game
+} // namespace game

@@ -18,4 +18,4 @@ public:
     void keyDown(int keyCode) override;
 };
 
-}  // namespace game
+} // namespace game

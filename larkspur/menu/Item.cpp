@@ -44,13 +44,19 @@ bool Item::set_alone(bool value) {
     return value;
 }
 
-void Item::onMouseOver(display::MouseEvent&) { set_selected(true); }
-void Item::onMouseOut(display::MouseEvent&) { set_selected(false); }
+void Item::onMouseOver(display::MouseEvent&) {
+    set_selected(true);
+}
+void Item::onMouseOut(display::MouseEvent&) {
+    set_selected(false);
+}
 void Item::onClick(display::MouseEvent&) {
-    if (action) action();
+    if (action)
+        action();
 }
 void Item::act() {
-    if (action) action();
+    if (action)
+        action();
 }
 
-}  // namespace menu
+} // namespace menu

@@ -35,4 +35,4 @@ private:
     display::ListenerId overId_ = 0, outId_ = 0, clickId_ = 0;
 };
 
-}  // namespace menu
+} // namespace menu

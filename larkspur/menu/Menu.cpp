@@ -10,7 +10,8 @@ void Menu::init() {
 }
 
 std::shared_ptr<Item> Menu::set_selected(std::shared_ptr<Item> item) {
-    for (auto& entry : items) entry->set_selected(entry == item);
+    for (auto& entry : items)
+        entry->set_selected(entry == item);
     selected = item;
     return item;
 }
@@ -22,11 +23,14 @@ void Menu::addItem(std::shared_ptr<Item> item) {
     item->addEventListener(display::MouseEvent::MOUSE_OVER, [self, weakItem](display::Event&) {
         auto m = self.lock();
         auto i = weakItem.lock();
-        if (m && i) m->set_selected(i);
+        if (m && i)
+            m->set_selected(i);
     });
     item->addEventListener(display::MouseEvent::CLICK, [weakItem](display::Event&) {
-        if (auto i = weakItem.lock()) i->act();
-        if (auto* stage = display::Lib::stage()) stage->setFocusToStage();
+        if (auto i = weakItem.lock())
+            i->act();
+        if (auto* stage = display::Lib::stage())
+            stage->setFocusToStage();
     });
     items.push_back(item);
     itemsLayer->addChild(item);
@@ -35,4 +39,4 @@ void Menu::addItem(std::shared_ptr<Item> item) {
     itemsLayer->setY((1920 - itemsLayer->height()) * 0.5);
 }
 
-}  // namespace menu
+} // namespace menu

@@ -21,4 +21,4 @@ public:
     virtual void addItem(std::shared_ptr<Item> item);
 };
 
-}  // namespace menu
+} // namespace menu

@@ -9,13 +9,11 @@ namespace menu {
 void MenuMain::init() {
     Menu::init();
     if (game::GameMain::instance)
-        addItem(display::make<Item>("Продолжить", [] {
-            Main::Instance->setState(game::GameMain::instance);
-        }));
-    addItem(display::make<Item>("Новая игра", [] {
-        Main::Instance->setState(display::make<game::GameMain>());
-    }));
+        addItem(display::make<Item>("Продолжить",
+                                    [] { Main::Instance->setState(game::GameMain::instance); }));
+    addItem(display::make<Item>("Новая игра",
+                                [] { Main::Instance->setState(display::make<game::GameMain>()); }));
     addItem(display::make<Item>("Выход", [] { app::System::exit(0); }));
 }
 
-}  // namespace menu
+} // namespace menu

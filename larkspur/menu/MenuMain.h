@@ -10,4 +10,4 @@ public:
     void init();
 };
 
-}  // namespace menu
+} // namespace menu

@@ -4,7 +4,9 @@
 
 namespace ui {
 
-std::string Font::getFontName() { return display::Assets::getFont("assets/font.ttf")->fontName; }
+std::string Font::getFontName() {
+    return display::Assets::getFont("assets/font.ttf")->fontName;
+}
 
 std::shared_ptr<display::TextField> Font::getTextField(int size, int color) {
     auto field = std::make_shared<display::TextField>();
@@ -15,4 +17,4 @@ std::shared_ptr<display::TextField> Font::getTextField(int size, int color) {
     return field;
 }
 
-}  // namespace ui
+} // namespace ui

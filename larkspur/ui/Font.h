@@ -17,4 +17,4 @@ public:
     static std::shared_ptr<display::TextField> getTextField(int size = 48, int color = 0x121212);
 };
 
-}  // namespace ui
+} // namespace ui

@@ -23,50 +23,96 @@ double steadySeconds() {
 
 // SDL key symbols to the kit's key codes.
 int keyCodeFor(SDL_Keycode k) {
-    if (k >= SDLK_a && k <= SDLK_z) return 65 + (k - SDLK_a);
-    if (k >= SDLK_0 && k <= SDLK_9) return 48 + (k - SDLK_0);
-    if (k >= SDLK_F1 && k <= SDLK_F12) return 112 + (k - SDLK_F1);
-    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 97 + (k - SDLK_KP_1);
+    if (k >= SDLK_a && k <= SDLK_z)
+        return 65 + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9)
+        return 48 + (k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return 112 + (k - SDLK_F1);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+        return 97 + (k - SDLK_KP_1);
     switch (k) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_RETURN: return 13;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-    case SDLK_LALT: case SDLK_RALT: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_KP_0: return 96;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_ENTER: return 108;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD: return 110;
-    case SDLK_KP_DIVIDE: return 111;
-    case SDLK_SEMICOLON: return 186;
-    case SDLK_EQUALS: return 187;
-    case SDLK_COMMA: return 188;
-    case SDLK_MINUS: return 189;
-    case SDLK_PERIOD: return 190;
-    case SDLK_SLASH: return 191;
-    case SDLK_BACKQUOTE: return 192;
-    case SDLK_LEFTBRACKET: return 219;
-    case SDLK_BACKSLASH: return 220;
-    case SDLK_RIGHTBRACKET: return 221;
-    case SDLK_QUOTE: return 222;
-    default: return 0;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_TAB:
+        return 9;
+    case SDLK_RETURN:
+        return 13;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return 17;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return 18;
+    case SDLK_PAUSE:
+        return 19;
+    case SDLK_CAPSLOCK:
+        return 20;
+    case SDLK_ESCAPE:
+        return 27;
+    case SDLK_SPACE:
+        return 32;
+    case SDLK_PAGEUP:
+        return 33;
+    case SDLK_PAGEDOWN:
+        return 34;
+    case SDLK_END:
+        return 35;
+    case SDLK_HOME:
+        return 36;
+    case SDLK_LEFT:
+        return 37;
+    case SDLK_UP:
+        return 38;
+    case SDLK_RIGHT:
+        return 39;
+    case SDLK_DOWN:
+        return 40;
+    case SDLK_INSERT:
+        return 45;
+    case SDLK_DELETE:
+        return 46;
+    case SDLK_KP_0:
+        return 96;
+    case SDLK_KP_MULTIPLY:
+        return 106;
+    case SDLK_KP_PLUS:
+        return 107;
+    case SDLK_KP_ENTER:
+        return 108;
+    case SDLK_KP_MINUS:
+        return 109;
+    case SDLK_KP_PERIOD:
+        return 110;
+    case SDLK_KP_DIVIDE:
+        return 111;
+    case SDLK_SEMICOLON:
+        return 186;
+    case SDLK_EQUALS:
+        return 187;
+    case SDLK_COMMA:
+        return 188;
+    case SDLK_MINUS:
+        return 189;
+    case SDLK_PERIOD:
+        return 190;
+    case SDLK_SLASH:
+        return 191;
+    case SDLK_BACKQUOTE:
+        return 192;
+    case SDLK_LEFTBRACKET:
+        return 219;
+    case SDLK_BACKSLASH:
+        return 220;
+    case SDLK_RIGHTBRACKET:
+        return 221;
+    case SDLK_QUOTE:
+        return 222;
+    default:
+        return 0;
     }
 }
 
@@ -74,18 +120,22 @@ void audioCallback(void*, Uint8* stream, int len) {
     display::SoundMixer::mix(reinterpret_cast<float*>(stream), size_t(len) / (2 * sizeof(float)));
 }
 
-}  // namespace
+} // namespace
 
 void Window::resize(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
     width_ = width;
     height_ = height;
-    if (sdl_) SDL_SetWindowSize(static_cast<SDL_Window*>(sdl_), width, height);
-    if (stage_) stage_->setSize(width, height, false);
+    if (sdl_)
+        SDL_SetWindowSize(static_cast<SDL_Window*>(sdl_), width, height);
+    if (stage_)
+        stage_->setSize(width, height, false);
 }
 
-Application::Application() { g_current = this; }
+Application::Application() {
+    g_current = this;
+}
 
 Application::~Application() {
     if (audioDevice_) {
@@ -96,29 +146,39 @@ Application::~Application() {
     if (display::Lib::stagePtr() && !windows_.empty() &&
         display::Lib::stagePtr() == windows_[0]->stage_)
         display::Lib::attach(nullptr);
-    if (canvas_) cairo_surface_destroy(canvas_);
+    if (canvas_)
+        cairo_surface_destroy(canvas_);
     for (auto& w : windows_)
-        if (w->sdl_) SDL_DestroyWindow(static_cast<SDL_Window*>(w->sdl_));
-    if (cursorHand_) SDL_FreeCursor(static_cast<SDL_Cursor*>(cursorHand_));
-    if (cursorArrow_) SDL_FreeCursor(static_cast<SDL_Cursor*>(cursorArrow_));
-    if (sdlVideo_) SDL_Quit();
+        if (w->sdl_)
+            SDL_DestroyWindow(static_cast<SDL_Window*>(w->sdl_));
+    if (cursorHand_)
+        SDL_FreeCursor(static_cast<SDL_Cursor*>(cursorHand_));
+    if (cursorArrow_)
+        SDL_FreeCursor(static_cast<SDL_Cursor*>(cursorArrow_));
+    if (sdlVideo_)
+        SDL_Quit();
     tween::Actuate::setClock(nullptr);
-    if (g_current == this) g_current = nullptr;
+    if (g_current == this)
+        g_current = nullptr;
 }
 
-Application* Application::current() { return g_current; }
+Application* Application::current() {
+    return g_current;
+}
 
 void Application::create(const Config& config, Options options) {
     config_ = config;
     options_ = std::move(options);
-    if (!options_.clock) options_.clock = steadySeconds;
+    if (!options_.clock)
+        options_.clock = steadySeconds;
     tween::Actuate::setClock(options_.clock);
     if (!options_.headless) {
         // Frames are drawn by Cairo and copied to the window surface; an
         // accelerated surface would make SDL re-create the window on first use.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            throw std::runtime_error(std::string("Cannot open the window system: ") + SDL_GetError());
+            throw std::runtime_error(std::string("Cannot open the window system: ") +
+                                     SDL_GetError());
         sdlVideo_ = true;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
             SDL_AudioSpec want{}, have{};
@@ -147,26 +207,34 @@ void Application::create(const Config& config, Options options) {
         w->stage_->fullScreen = wc.fullscreen;
         if (!options_.headless) {
             Uint32 flags = SDL_WINDOW_SHOWN;
-            if (wc.resizable) flags |= SDL_WINDOW_RESIZABLE;
-            if (wc.borderless) flags |= SDL_WINDOW_BORDERLESS;
-            if (wc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-            if (wc.hidden.value_or(false)) flags = (flags & ~SDL_WINDOW_SHOWN) | SDL_WINDOW_HIDDEN;
-            if (wc.maximized.value_or(false)) flags |= SDL_WINDOW_MAXIMIZED;
-            if (wc.minimized.value_or(false)) flags |= SDL_WINDOW_MINIMIZED;
+            if (wc.resizable)
+                flags |= SDL_WINDOW_RESIZABLE;
+            if (wc.borderless)
+                flags |= SDL_WINDOW_BORDERLESS;
+            if (wc.fullscreen)
+                flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+            if (wc.hidden.value_or(false))
+                flags = (flags & ~SDL_WINDOW_SHOWN) | SDL_WINDOW_HIDDEN;
+            if (wc.maximized.value_or(false))
+                flags |= SDL_WINDOW_MAXIMIZED;
+            if (wc.minimized.value_or(false))
+                flags |= SDL_WINDOW_MINIMIZED;
             int x = wc.x.value_or(int(SDL_WINDOWPOS_UNDEFINED));
             int y = wc.y.value_or(int(SDL_WINDOWPOS_UNDEFINED));
-            SDL_Window* sw =
-                SDL_CreateWindow(wc.title.c_str(), x, y, w->width_, w->height_, flags);
-            if (!sw) throw std::runtime_error(std::string("Cannot open a window: ") + SDL_GetError());
+            SDL_Window* sw = SDL_CreateWindow(wc.title.c_str(), x, y, w->width_, w->height_, flags);
+            if (!sw)
+                throw std::runtime_error(std::string("Cannot open a window: ") + SDL_GetError());
             w->sdl_ = sw;
         }
         windows_.push_back(std::move(w));
     }
-    if (!windows_.empty()) display::Lib::attach(windows_[0]->stage_);
+    if (!windows_.empty())
+        display::Lib::attach(windows_[0]->stage_);
 }
 
 Window& Application::window(size_t i) {
-    if (i >= windows_.size()) throw std::out_of_range("no such window");
+    if (i >= windows_.size())
+        throw std::out_of_range("no such window");
     return *windows_[i];
 }
 
@@ -176,7 +244,8 @@ void Application::exit(int code) {
 }
 
 void Application::pollEvents(double waitSeconds) {
-    if (!sdlVideo_) return;
+    if (!sdlVideo_)
+        return;
     SDL_Event e;
     int waitMs = int(waitSeconds * 1000);
     bool got = waitMs > 0 ? SDL_WaitEventTimeout(&e, waitMs) : SDL_PollEvent(&e);
@@ -188,11 +257,14 @@ void Application::pollEvents(double waitSeconds) {
             return windows_.empty() ? nullptr : windows_[0]->stage_.get();
         };
         switch (e.type) {
-        case SDL_QUIT: exit(0); break;
+        case SDL_QUIT:
+            exit(0);
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 for (auto& w : windows_)
-                    if (w->sdl_ && SDL_GetWindowID(static_cast<SDL_Window*>(w->sdl_)) == e.window.windowID) {
+                    if (w->sdl_ &&
+                        SDL_GetWindowID(static_cast<SDL_Window*>(w->sdl_)) == e.window.windowID) {
                         w->width_ = e.window.data1;
                         w->height_ = e.window.data2;
                         w->stage_->setSize(w->width_, w->height_, true);
@@ -202,15 +274,18 @@ void Application::pollEvents(double waitSeconds) {
             }
             break;
         case SDL_MOUSEMOTION:
-            if (auto* s = stageFor(e.motion.windowID)) s->mouseMove(e.motion.x, e.motion.y);
+            if (auto* s = stageFor(e.motion.windowID))
+                s->mouseMove(e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT)
-                if (auto* s = stageFor(e.button.windowID)) s->mouseDown(e.button.x, e.button.y);
+                if (auto* s = stageFor(e.button.windowID))
+                    s->mouseDown(e.button.x, e.button.y);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT)
-                if (auto* s = stageFor(e.button.windowID)) s->mouseUp(e.button.x, e.button.y);
+                if (auto* s = stageFor(e.button.windowID))
+                    s->mouseUp(e.button.x, e.button.y);
             break;
         case SDL_KEYDOWN:
             if (auto* s = stageFor(e.key.windowID))
@@ -220,9 +295,11 @@ void Application::pollEvents(double waitSeconds) {
             if (auto* s = stageFor(e.key.windowID))
                 s->keyUp(keyCodeFor(e.key.keysym.sym), uint32_t(e.key.keysym.sym & 0xFFFF));
             break;
-        default: break;
+        default:
+            break;
         }
-        if (exiting_) return;
+        if (exiting_)
+            return;
         got = SDL_PollEvent(&e);
     }
 }
@@ -232,18 +309,24 @@ void Application::frame() {
     double dt = lastFrame_ < 0 ? 0 : now - lastFrame_;
     lastFrame_ = now;
     pollEvents(0);
-    if (exiting_) return;
+    if (exiting_)
+        return;
     tween::Actuate::update();
-    for (auto& w : windows_) w->stage_->broadcastEnterFrame();
-    for (auto& w : windows_) w->stage_->updatePointer();
+    for (auto& w : windows_)
+        w->stage_->broadcastEnterFrame();
+    for (auto& w : windows_)
+        w->stage_->updatePointer();
     display::SoundMixer::advance(dt);
     display::SoundMixer::dispatchCompletions();
-    if (exiting_) return;
-    for (auto& w : windows_) present(*w);
+    if (exiting_)
+        return;
+    for (auto& w : windows_)
+        present(*w);
 }
 
 void Application::present(Window& w) {
-    if (!w.sdl_) return;
+    if (!w.sdl_)
+        return;
     auto* sw = static_cast<SDL_Window*>(w.sdl_);
     if (&w == windows_[0].get()) {
         bool hand = w.stage_->pointerOverButton();
@@ -253,20 +336,22 @@ void Application::present(Window& w) {
         }
     }
     SDL_Surface* surf = SDL_GetWindowSurface(sw);
-    if (!surf) return;
+    if (!surf)
+        return;
     int width = surf->w, height = surf->h;
     if (!canvas_ || cairo_image_surface_get_width(canvas_) != width ||
         cairo_image_surface_get_height(canvas_) != height) {
-        if (canvas_) cairo_surface_destroy(canvas_);
+        if (canvas_)
+            cairo_surface_destroy(canvas_);
         canvas_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     }
     cairo_t* cr = cairo_create(canvas_);
     w.stage_->renderTo(cr);
     cairo_destroy(cr);
     cairo_surface_flush(canvas_);
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, cairo_image_surface_get_data(canvas_),
-                      cairo_image_surface_get_stride(canvas_), surf->format->format, surf->pixels,
-                      surf->pitch);
+    SDL_ConvertPixels(
+        width, height, SDL_PIXELFORMAT_XRGB8888, cairo_image_surface_get_data(canvas_),
+        cairo_image_surface_get_stride(canvas_), surf->format->format, surf->pixels, surf->pitch);
     SDL_UpdateWindowSurface(sw);
 }
 
@@ -275,19 +360,24 @@ int Application::exec() {
     double next = options_.clock();
     while (!exiting_) {
         frame();
-        if (exiting_) break;
+        if (exiting_)
+            break;
         next += period;
         double now = options_.clock();
-        if (next < now - period) next = now;  // fell behind: do not try to catch up
-        if (options_.headless) continue;
+        if (next < now - period)
+            next = now; // fell behind: do not try to catch up
+        if (options_.headless)
+            continue;
         // Wait for the next frame, handling input as it arrives.
-        while (!exiting_ && (now = options_.clock()) < next) pollEvents(next - now);
+        while (!exiting_ && (now = options_.clock()) < next)
+            pollEvents(next - now);
     }
     return exitCode_;
 }
 
 void Application::renderTo(cairo_t* cr) {
-    if (!windows_.empty()) windows_[0]->stage_->renderTo(cr);
+    if (!windows_.empty())
+        windows_[0]->stage_->renderTo(cr);
 }
 
 std::shared_ptr<display::BitmapData> Application::renderToImage() {
@@ -301,8 +391,10 @@ std::shared_ptr<display::BitmapData> Application::renderToImage() {
 }
 
 void System::exit(int code) {
-    if (auto* a = Application::current()) a->exit(code);
-    else std::exit(code);
+    if (auto* a = Application::current())
+        a->exit(code);
+    else
+        std::exit(code);
 }
 
 namespace {
@@ -338,17 +430,21 @@ bool ownErrorBox(const std::string& text) {
             }
         }
         flush();
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty())
+            lines.push_back(line);
     }
-    if (lines.size() > 20) lines.resize(20);
+    if (lines.size() > 20)
+        lines.resize(20);
     const int h = pad * 3 + int(lines.size()) * lineH + buttonH;
-    SDL_Window* win = SDL_CreateWindow("Error", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                       SDL_WINDOW_SHOWN);
-    if (!win) return false;
+    SDL_Window* win = SDL_CreateWindow("Error", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                       h, SDL_WINDOW_SHOWN);
+    if (!win)
+        return false;
     const int bx = w - pad - buttonW, by = h - pad - buttonH;
     auto draw = [&] {
         SDL_Surface* surf = SDL_GetWindowSurface(win);
-        if (!surf) return;
+        if (!surf)
+            return;
         cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, surf->w, surf->h);
         cairo_t* cr = cairo_create(cs);
         cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
@@ -373,9 +469,9 @@ bool ownErrorBox(const std::string& text) {
         cairo_show_text(cr, "OK");
         cairo_destroy(cr);
         cairo_surface_flush(cs);
-        SDL_ConvertPixels(surf->w, surf->h, SDL_PIXELFORMAT_XRGB8888, cairo_image_surface_get_data(cs),
-                          cairo_image_surface_get_stride(cs), surf->format->format, surf->pixels,
-                          surf->pitch);
+        SDL_ConvertPixels(surf->w, surf->h, SDL_PIXELFORMAT_XRGB8888,
+                          cairo_image_surface_get_data(cs), cairo_image_surface_get_stride(cs),
+                          surf->format->format, surf->pixels, surf->pitch);
         cairo_surface_destroy(cs);
         SDL_UpdateWindowSurface(win);
     };
@@ -387,10 +483,14 @@ bool ownErrorBox(const std::string& text) {
             continue;
         }
         switch (e.type) {
-        case SDL_QUIT: open = false; break;
+        case SDL_QUIT:
+            open = false;
+            break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) draw();
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                open = false;
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                draw();
             break;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_ESCAPE ||
@@ -402,23 +502,26 @@ bool ownErrorBox(const std::string& text) {
                 e.button.y < by + buttonH)
                 open = false;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     SDL_DestroyWindow(win);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void showErrorBox(const std::string& text) {
     std::fprintf(stderr, "Error: %s\n", text.c_str());
     std::fflush(stderr);
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr) != 0)
         ownErrorBox(text);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-}  // namespace app
+} // namespace app

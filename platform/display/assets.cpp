@@ -23,8 +23,8 @@ Registry& reg() {
 }
 
 constexpr std::pair<AssetType, const char*> kTypeNames[] = {
-    {AssetType::BINARY, "BINARY"}, {AssetType::FONT, "FONT"},         {AssetType::IMAGE, "IMAGE"},
-    {AssetType::MUSIC, "MUSIC"},   {AssetType::SOUND, "SOUND"},       {AssetType::TEMPLATE, "TEMPLATE"},
+    {AssetType::BINARY, "BINARY"}, {AssetType::FONT, "FONT"},   {AssetType::IMAGE, "IMAGE"},
+    {AssetType::MUSIC, "MUSIC"},   {AssetType::SOUND, "SOUND"}, {AssetType::TEMPLATE, "TEMPLATE"},
     {AssetType::TEXT, "TEXT"}};
 
 // Splits "lib:id" into the library and the id within it.
@@ -40,17 +40,19 @@ std::pair<std::shared_ptr<AssetLibrary>, std::string> resolve(const std::string&
         throw std::runtime_error("There is no asset library named \"" + lib + "\"");
     return {it->second, name};
 }
-}  // namespace
+} // namespace
 
 AssetType assetTypeFromName(const std::string& name) {
     for (auto& [t, n] : kTypeNames)
-        if (name == n) return t;
+        if (name == n)
+            return t;
     throw std::invalid_argument("Unknown asset type \"" + name + "\"");
 }
 
 const char* assetTypeName(AssetType type) {
     for (auto& [t, n] : kTypeNames)
-        if (t == type) return n;
+        if (t == type)
+            return n;
     return "BINARY";
 }
 
@@ -59,12 +61,15 @@ void AssetLibrary::setPath(const std::string& id, const std::string& path, Asset
     types_[id] = type;
 }
 
-void AssetLibrary::setFontClass(const std::string& id, std::function<std::shared_ptr<Font>()> make) {
+void AssetLibrary::setFontClass(const std::string& id,
+                                std::function<std::shared_ptr<Font>()> make) {
     fontClasses_[id] = std::move(make);
     types_[id] = AssetType::FONT;
 }
 
-bool AssetLibrary::exists(const std::string& id) const { return types_.count(id) != 0; }
+bool AssetLibrary::exists(const std::string& id) const {
+    return types_.count(id) != 0;
+}
 
 std::string AssetLibrary::getPath(const std::string& id) const {
     auto it = paths_.find(id);
@@ -73,15 +78,18 @@ std::string AssetLibrary::getPath(const std::string& id) const {
 
 AssetType AssetLibrary::getType(const std::string& id) const {
     auto it = types_.find(id);
-    if (it == types_.end()) throw std::runtime_error("There is no asset with the id \"" + id + "\"");
+    if (it == types_.end())
+        throw std::runtime_error("There is no asset with the id \"" + id + "\"");
     return it->second;
 }
 
 std::string AssetLibrary::getText(const std::string& id) const {
     auto it = paths_.find(id);
-    if (it == paths_.end()) throw std::runtime_error("There is no text asset \"" + id + "\"");
+    if (it == paths_.end())
+        throw std::runtime_error("There is no text asset \"" + id + "\"");
     std::ifstream in(it->second, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot read asset \"" + id + "\" (" + it->second + ")");
+    if (!in)
+        throw std::runtime_error("Cannot read asset \"" + id + "\" (" + it->second + ")");
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -89,21 +97,25 @@ std::string AssetLibrary::getText(const std::string& id) const {
 
 std::shared_ptr<BitmapData> AssetLibrary::getImage(const std::string& id) const {
     auto it = paths_.find(id);
-    if (it == paths_.end()) throw std::runtime_error("There is no image asset \"" + id + "\"");
+    if (it == paths_.end())
+        throw std::runtime_error("There is no image asset \"" + id + "\"");
     return BitmapData::fromPng(it->second);
 }
 
 std::shared_ptr<Font> AssetLibrary::getFont(const std::string& id) const {
     auto c = fontClasses_.find(id);
-    if (c != fontClasses_.end()) return c->second();
+    if (c != fontClasses_.end())
+        return c->second();
     auto it = paths_.find(id);
-    if (it == paths_.end()) throw std::runtime_error("There is no font asset \"" + id + "\"");
+    if (it == paths_.end())
+        throw std::runtime_error("There is no font asset \"" + id + "\"");
     return Font::fromFile(it->second);
 }
 
 std::shared_ptr<Sound> AssetLibrary::getSound(const std::string& id) const {
     auto it = paths_.find(id);
-    if (it == paths_.end()) throw std::runtime_error("There is no sound asset \"" + id + "\"");
+    if (it == paths_.end())
+        throw std::runtime_error("There is no sound asset \"" + id + "\"");
     return Sound::fromOgg(it->second);
 }
 
@@ -129,33 +141,39 @@ std::string Assets::getText(const std::string& id) {
 std::shared_ptr<BitmapData> Assets::getBitmapData(const std::string& id, bool useCache) {
     if (useCache) {
         auto it = reg().images.find(id);
-        if (it != reg().images.end()) return it->second;
+        if (it != reg().images.end())
+            return it->second;
     }
     auto [lib, name] = resolve(id);
     auto img = lib->getImage(name);
-    if (useCache) reg().images[id] = img;
+    if (useCache)
+        reg().images[id] = img;
     return img;
 }
 
 std::shared_ptr<Font> Assets::getFont(const std::string& id, bool useCache) {
     if (useCache) {
         auto it = reg().fonts.find(id);
-        if (it != reg().fonts.end()) return it->second;
+        if (it != reg().fonts.end())
+            return it->second;
     }
     auto [lib, name] = resolve(id);
     auto f = lib->getFont(name);
-    if (useCache) reg().fonts[id] = f;
+    if (useCache)
+        reg().fonts[id] = f;
     return f;
 }
 
 std::shared_ptr<Sound> Assets::getSound(const std::string& id, bool useCache) {
     if (useCache) {
         auto it = reg().sounds.find(id);
-        if (it != reg().sounds.end()) return it->second;
+        if (it != reg().sounds.end())
+            return it->second;
     }
     auto [lib, name] = resolve(id);
     auto s = lib->getSound(name);
-    if (useCache) reg().sounds[id] = s;
+    if (useCache)
+        reg().sounds[id] = s;
     return s;
 }
 
@@ -165,4 +183,4 @@ void Assets::clearCache() {
     reg().sounds.clear();
 }
 
-}  // namespace display
+} // namespace display

@@ -15,7 +15,7 @@ uint32_t premultiply(uint32_t argb) {
     return (a << 24) | (mul((argb >> 16) & 0xFF) << 16) | (mul((argb >> 8) & 0xFF) << 8) |
            mul(argb & 0xFF);
 }
-}  // namespace
+} // namespace
 
 BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillColor)
     : width_(width), height_(height), transparent_(transparent), surface_(nullptr) {
@@ -28,7 +28,8 @@ BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillCol
         cairo_surface_destroy(surface_);
         throw std::runtime_error("Out of memory for a BitmapData");
     }
-    if (!transparent) fillColor |= 0xFF000000u;
+    if (!transparent)
+        fillColor |= 0xFF000000u;
     fillRect(rect(), fillColor);
 }
 
@@ -37,7 +38,8 @@ BitmapData::BitmapData(cairo_surface_t* adopt)
       transparent_(cairo_image_surface_get_format(adopt) == CAIRO_FORMAT_ARGB32), surface_(adopt) {}
 
 BitmapData::~BitmapData() {
-    if (surface_) cairo_surface_destroy(surface_);
+    if (surface_)
+        cairo_surface_destroy(surface_);
 }
 
 std::shared_ptr<BitmapData> BitmapData::fromPng(const std::string& path) {
@@ -65,30 +67,36 @@ std::shared_ptr<BitmapData> BitmapData::fromPng(const std::string& path) {
 }
 
 uint32_t BitmapData::getPixel32(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
     cairo_surface_flush(surface_);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
     uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-    if (!transparent_) return 0xFF000000u | (p & 0xFFFFFF);
+    if (!transparent_)
+        return 0xFF000000u | (p & 0xFFFFFF);
     uint32_t a = p >> 24;
-    if (a == 0) return 0;
+    if (a == 0)
+        return 0;
     auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
     return (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
 }
 
 void BitmapData::setPixel32(int x, int y, uint32_t argb) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return;
     cairo_surface_flush(surface_);
     unsigned char* data = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
-    if (!transparent_) argb |= 0xFF000000u;
+    if (!transparent_)
+        argb |= 0xFF000000u;
     *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) = premultiply(argb);
     cairo_surface_mark_dirty(surface_);
 }
 
 void BitmapData::fillRect(const Rectangle& r, uint32_t argb) {
-    if (!transparent_) argb |= 0xFF000000u;
+    if (!transparent_)
+        argb |= 0xFF000000u;
     cairo_t* cr = cairo_create(surface_);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
@@ -99,7 +107,8 @@ void BitmapData::fillRect(const Rectangle& r, uint32_t argb) {
 }
 
 void BitmapData::draw(const DisplayObject& source, const Matrix& m, bool /*smoothing*/) {
-    if (!m.invertible()) return;
+    if (!m.invertible())
+        return;
     cairo_t* cr = cairo_create(surface_);
     cairo_matrix_t cm;
     cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.tx, m.ty);
@@ -114,4 +123,4 @@ void BitmapData::savePng(const std::string& path) const {
         throw std::runtime_error("Cannot write \"" + path + "\"");
 }
 
-}  // namespace display
+} // namespace display

@@ -28,7 +28,7 @@ void roundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
         cairo_rectangle(cr, x, y, w, h);
         return;
     }
-    const double k = 0.5522847498;  // cubic approximation of a quarter ellipse
+    const double k = 0.5522847498; // cubic approximation of a quarter ellipse
     double r = x + w, b = y + h;
     cairo_new_sub_path(cr);
     cairo_move_to(cr, x + rx, y);
@@ -59,25 +59,30 @@ std::weak_ptr<Stage> g_stage;
 std::shared_ptr<Stage> g_stageStrong;
 std::shared_ptr<Sprite> g_current;
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Graphics
 
-void Graphics::clear() { cmds_.clear(); }
+void Graphics::clear() {
+    cmds_.clear();
+}
 
 void Graphics::beginFill(uint32_t color, double alpha) {
     cmds_.push_back({Kind::Fill, {alpha, 0, 0, 0, 0, 0}, color});
 }
 
-void Graphics::endFill() { cmds_.push_back({Kind::EndFill, {}, 0}); }
+void Graphics::endFill() {
+    cmds_.push_back({Kind::EndFill, {}, 0});
+}
 
 void Graphics::drawRect(double x, double y, double w, double h) {
     cmds_.push_back({Kind::Rect, {x, y, w, h, 0, 0}, 0});
 }
 
 void Graphics::drawRoundRect(double x, double y, double w, double h, double ew, double eh) {
-    if (eh < 0) eh = ew;
+    if (eh < 0)
+        eh = ew;
     cmds_.push_back({Kind::RoundRect, {x, y, w, h, ew, eh}, 0});
 }
 
@@ -100,15 +105,21 @@ bool Graphics::hitTest(double x, double y) const {
     bool filling = false;
     for (const auto& c : cmds_) {
         switch (c.kind) {
-        case Kind::Fill: filling = true; break;
-        case Kind::EndFill: filling = false; break;
+        case Kind::Fill:
+            filling = true;
+            break;
+        case Kind::EndFill:
+            filling = false;
+            break;
         case Kind::Rect:
         case Kind::RoundRect:
-            if (filling && normalized(c.v[0], c.v[1], c.v[2], c.v[3]).contains(x, y)) return true;
+            if (filling && normalized(c.v[0], c.v[1], c.v[2], c.v[3]).contains(x, y))
+                return true;
             break;
         case Kind::Circle: {
             double dx = x - c.v[0], dy = y - c.v[1];
-            if (filling && dx * dx + dy * dy <= c.v[2] * c.v[2]) return true;
+            if (filling && dx * dx + dy * dy <= c.v[2] * c.v[2])
+                return true;
             break;
         }
         }
@@ -127,8 +138,12 @@ void Graphics::render(cairo_t* cr, double alpha) const {
             color = c.color;
             fillAlpha = c.v[0];
             continue;
-        case Kind::EndFill: filling = false; continue;
-        case Kind::Rect: cairo_rectangle(cr, c.v[0], c.v[1], c.v[2], c.v[3]); break;
+        case Kind::EndFill:
+            filling = false;
+            continue;
+        case Kind::Rect:
+            cairo_rectangle(cr, c.v[0], c.v[1], c.v[2], c.v[3]);
+            break;
         case Kind::RoundRect:
             roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4] / 2, c.v[5] / 2);
             break;
@@ -152,14 +167,18 @@ void Graphics::render(cairo_t* cr, double alpha) const {
 DisplayObject::DisplayObject() = default;
 
 DisplayObject::~DisplayObject() {
-    if (inFrameList_) std::erase(frameList(), this);
+    if (inFrameList_)
+        std::erase(frameList(), this);
 }
 
 void DisplayObject::setRotation(double degrees) {
-    if (!std::isfinite(degrees)) return;
+    if (!std::isfinite(degrees))
+        return;
     double r = std::fmod(degrees, 360.0);
-    if (r > 180) r -= 360;
-    else if (r <= -180) r += 360;
+    if (r > 180)
+        r -= 360;
+    else if (r <= -180)
+        r += 360;
     rotation_ = r;
 }
 
@@ -175,11 +194,14 @@ Matrix DisplayObject::matrix() const {
 
 Matrix DisplayObject::concatenatedMatrix() const {
     Matrix m = matrix();
-    for (const DisplayObject* p = parent_; p; p = p->parent_) m = p->matrix() * m;
+    for (const DisplayObject* p = parent_; p; p = p->parent_)
+        m = p->matrix() * m;
     return m;
 }
 
-Point DisplayObject::localToGlobal(Point p) const { return concatenatedMatrix().apply(p.x, p.y); }
+Point DisplayObject::localToGlobal(Point p) const {
+    return concatenatedMatrix().apply(p.x, p.y);
+}
 
 Point DisplayObject::globalToLocal(Point p) const {
     return concatenatedMatrix().inverted().apply(p.x, p.y);
@@ -187,7 +209,8 @@ Point DisplayObject::globalToLocal(Point p) const {
 
 DisplayObject* DisplayObject::root() const {
     const DisplayObject* o = this;
-    while (o->parent_ && o->parent_ != static_cast<const DisplayObject*>(stage_)) o = o->parent_;
+    while (o->parent_ && o->parent_ != static_cast<const DisplayObject*>(stage_))
+        o = o->parent_;
     return const_cast<DisplayObject*>(o);
 }
 
@@ -225,24 +248,29 @@ double DisplayObject::height() const {
 void DisplayObject::setWidth(double w) {
     Rectangle r;
     accumulateBounds(Matrix{}, r);
-    if (r.width > 0) scaleX_ = w / r.width;
+    if (r.width > 0)
+        scaleX_ = w / r.width;
 }
 
 void DisplayObject::setHeight(double h) {
     Rectangle r;
     accumulateBounds(Matrix{}, r);
-    if (r.height > 0) scaleY_ = h / r.height;
+    if (r.height > 0)
+        scaleY_ = h / r.height;
 }
 
-bool DisplayObject::hitSelf(double lx, double ly) const { return selfBounds().contains(lx, ly); }
+bool DisplayObject::hitSelf(double lx, double ly) const {
+    return selfBounds().contains(lx, ly);
+}
 
 bool DisplayObject::hitTestPoint(double sx, double sy, bool shapeFlag) const {
-    if (!shapeFlag) return getBounds(nullptr).contains(sx, sy);
+    if (!shapeFlag)
+        return getBounds(nullptr).contains(sx, sy);
     Matrix inv = concatenatedMatrix().inverted();
     Point l = inv.apply(sx, sy);
     if (isContainer()) {
         return const_cast<DisplayObjectContainer*>(static_cast<const DisplayObjectContainer*>(this))
-                   ->findTarget(l.x, l.y) != nullptr ||
+                       ->findTarget(l.x, l.y) != nullptr ||
                hitSelf(l.x, l.y);
     }
     return hitSelf(l.x, l.y);
@@ -259,22 +287,27 @@ bool DisplayObject::dispatchEvent(Event& event) {
     std::vector<std::shared_ptr<EventDispatcher>> path;
     for (DisplayObject* p = parent_; p; p = p->parent_) {
         auto s = p->weak_from_this().lock();
-        if (s) path.push_back(std::move(s));
+        if (s)
+            path.push_back(std::move(s));
     }
     invokeListeners(event);
     for (auto& p : path) {
-        if (event.propagationStopped) break;
+        if (event.propagationStopped)
+            break;
         static_cast<DisplayObject*>(p.get())->invokeListeners(event);
     }
     return !event.isDefaultPrevented();
 }
 
 void DisplayObject::render(cairo_t* cr, double parentAlpha) const {
-    if (!visible_) return;
+    if (!visible_)
+        return;
     double a = parentAlpha * alpha_;
-    if (!(a > 0)) return;
+    if (!(a > 0))
+        return;
     Matrix m = matrix();
-    if (!m.invertible()) return;  // a zero scale draws nothing (and would break cairo)
+    if (!m.invertible())
+        return; // a zero scale draws nothing (and would break cairo)
     cairo_save(cr);
     cairo_matrix_t cm;
     cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.tx, m.ty);
@@ -319,7 +352,8 @@ void collect(const std::shared_ptr<DisplayObject>& o,
              std::vector<std::shared_ptr<DisplayObject>>& out) {
     out.push_back(o);
     if (o->isContainer())
-        for (auto& c : static_cast<DisplayObjectContainer*>(o.get())->children()) collect(c, out);
+        for (auto& c : static_cast<DisplayObjectContainer*>(o.get())->children())
+            collect(c, out);
 }
 
 void dispatchStageEvent(const std::shared_ptr<DisplayObject>& o, const char* type) {
@@ -330,7 +364,7 @@ void dispatchStageEvent(const std::shared_ptr<DisplayObject>& o, const char* typ
         d->dispatchEvent(ev);
     }
 }
-}  // namespace
+} // namespace
 
 DisplayObjectContainer::~DisplayObjectContainer() {
     for (auto& c : children_) {
@@ -346,14 +380,17 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::addChild(std::shared_ptr<
 
 std::shared_ptr<DisplayObject> DisplayObjectContainer::addChildAt(std::shared_ptr<DisplayObject> c,
                                                                   int index) {
-    if (!c) throw std::invalid_argument("Parameter child must be non-null.");
+    if (!c)
+        throw std::invalid_argument("Parameter child must be non-null.");
     for (const DisplayObject* p = this; p; p = p->parent_)
-        if (p == c.get()) throw std::invalid_argument("An object cannot be added to itself.");
+        if (p == c.get())
+            throw std::invalid_argument("An object cannot be added to itself.");
     if (c->parent_ == this) {
         setChildIndex(c.get(), index);
         return c;
     }
-    if (c->parent_) c->parent_->removeChild(c.get());
+    if (c->parent_)
+        c->parent_->removeChild(c.get());
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, c);
     c->parent_ = this;
@@ -368,16 +405,19 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::addChildAt(std::shared_pt
 
 std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChild(const DisplayObject* child) {
     int i = getChildIndex(child);
-    if (i < 0) throw std::invalid_argument("The supplied DisplayObject must be a child of the caller.");
+    if (i < 0)
+        throw std::invalid_argument("The supplied DisplayObject must be a child of the caller.");
     return removeChildAt(i);
 }
 
 std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChildAt(int index) {
-    if (index < 0 || index >= numChildren()) throw std::out_of_range("child index out of range");
+    if (index < 0 || index >= numChildren())
+        throw std::out_of_range("child index out of range");
     std::shared_ptr<DisplayObject> c = children_[index];
     Event removed(Event::REMOVED, true);
     c->dispatchEvent(removed);
-    if (c->stage_) dispatchStageEvent(c, Event::REMOVED_FROM_STAGE);
+    if (c->stage_)
+        dispatchStageEvent(c, Event::REMOVED_FROM_STAGE);
     // Listeners may have moved the child already.
     auto it = std::find(children_.begin(), children_.end(), c);
     if (it != children_.end()) {
@@ -389,23 +429,27 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::removeChildAt(int index) 
 }
 
 void DisplayObjectContainer::removeChildren() {
-    while (!children_.empty()) removeChildAt(numChildren() - 1);
+    while (!children_.empty())
+        removeChildAt(numChildren() - 1);
 }
 
 std::shared_ptr<DisplayObject> DisplayObjectContainer::getChildAt(int index) const {
-    if (index < 0 || index >= numChildren()) throw std::out_of_range("child index out of range");
+    if (index < 0 || index >= numChildren())
+        throw std::out_of_range("child index out of range");
     return children_[index];
 }
 
 int DisplayObjectContainer::getChildIndex(const DisplayObject* child) const {
     for (size_t i = 0; i < children_.size(); ++i)
-        if (children_[i].get() == child) return static_cast<int>(i);
+        if (children_[i].get() == child)
+            return static_cast<int>(i);
     return -1;
 }
 
 void DisplayObjectContainer::setChildIndex(const DisplayObject* child, int index) {
     int i = getChildIndex(child);
-    if (i < 0) throw std::invalid_argument("The supplied DisplayObject must be a child of the caller.");
+    if (i < 0)
+        throw std::invalid_argument("The supplied DisplayObject must be a child of the caller.");
     auto c = children_[i];
     children_.erase(children_.begin() + i);
     index = std::clamp(index, 0, numChildren());
@@ -414,28 +458,34 @@ void DisplayObjectContainer::setChildIndex(const DisplayObject* child, int index
 
 bool DisplayObjectContainer::contains(const DisplayObject* o) const {
     for (const DisplayObject* p = o; p; p = p->parent_)
-        if (p == this) return true;
+        if (p == this)
+            return true;
     return false;
 }
 
 void DisplayObjectContainer::accumulateBounds(const Matrix& m, Rectangle& out) const {
     out = out.united(m.transformRect(selfBounds()));
-    for (const auto& c : children_) c->accumulateBounds(m * c->matrix(), out);
+    for (const auto& c : children_)
+        c->accumulateBounds(m * c->matrix(), out);
 }
 
 DisplayObject* DisplayObjectContainer::findTarget(double lx, double ly) {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         DisplayObject* c = it->get();
-        if (!c->visible_) continue;
+        if (!c->visible_)
+            continue;
         Matrix m = c->matrix();
-        if (!m.invertible()) continue;
+        if (!m.invertible())
+            continue;
         Point p = m.inverted().apply(lx, ly);
         if (c->isContainer()) {
             auto* cc = static_cast<DisplayObjectContainer*>(c);
             DisplayObject* t = cc->findTarget(p.x, p.y);
             if (t) {
-                if (!mouseChildren) return this;
-                if (!cc->mouseChildren || !t->isInteractive()) return cc->isInteractive() ? cc : this;
+                if (!mouseChildren)
+                    return this;
+                if (!cc->mouseChildren || !t->isInteractive())
+                    return cc->isInteractive() ? cc : this;
                 return t;
             }
         } else if (c->hitSelf(p.x, p.y)) {
@@ -443,34 +493,40 @@ DisplayObject* DisplayObjectContainer::findTarget(double lx, double ly) {
             return (c->isInteractive() && mouseChildren) ? c : this;
         }
     }
-    if (hitOwn(lx, ly)) return this;
+    if (hitOwn(lx, ly))
+        return this;
     return nullptr;
 }
 
 bool DisplayObjectContainer::needsGroup() const {
     size_t layers = children_.size();
     const auto* s = dynamic_cast<const Sprite*>(this);
-    if (s && !s->graphics.empty()) ++layers;
-    if (layers > 1) return true;
+    if (s && !s->graphics.empty())
+        ++layers;
+    if (layers > 1)
+        return true;
     return false;
 }
 
 void DisplayObjectContainer::renderContent(cairo_t* cr, double alpha) const {
     renderOwn(cr, alpha);
-    for (const auto& c : children_) c->render(cr, alpha);
+    for (const auto& c : children_)
+        c->render(cr, alpha);
 }
 
 // ---------------------------------------------------------------------------
 // Bitmap
 
 Rectangle Bitmap::selfBounds() const {
-    if (!bitmapData) return {};
+    if (!bitmapData)
+        return {};
     return {0, 0, static_cast<double>(bitmapData->width()),
             static_cast<double>(bitmapData->height())};
 }
 
 void Bitmap::renderContent(cairo_t* cr, double alpha) const {
-    if (!bitmapData || !bitmapData->surface()) return;
+    if (!bitmapData || !bitmapData->surface())
+        return;
     cairo_set_source_surface(cr, bitmapData->surface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr),
                              smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
@@ -488,7 +544,9 @@ void Bitmap::renderContent(cairo_t* cr, double alpha) const {
 // ---------------------------------------------------------------------------
 // Stage
 
-Stage::Stage(int width, int height) : width_(width), height_(height) { stage_ = this; }
+Stage::Stage(int width, int height) : width_(width), height_(height) {
+    stage_ = this;
+}
 
 Stage::~Stage() = default;
 
@@ -521,14 +579,16 @@ void Stage::setFocusToStage() {
 }
 
 InteractiveObject* Stage::focus() const {
-    if (focusOnStage_) return const_cast<Stage*>(this);
+    if (focusOnStage_)
+        return const_cast<Stage*>(this);
     auto f = focus_.lock();
     return f ? static_cast<InteractiveObject*>(static_cast<DisplayObject*>(f.get())) : nullptr;
 }
 
 void Stage::setHover(DisplayObject* target) {
     auto old = hover_.lock();
-    if (old.get() == target) return;
+    if (old.get() == target)
+        return;
     hover_ = target ? target->weak_from_this() : std::weak_ptr<EventDispatcher>{};
     if (old) {
         auto* o = static_cast<DisplayObject*>(old.get());
@@ -549,7 +609,8 @@ void Stage::setHover(DisplayObject* target) {
 }
 
 void Stage::updatePointer() {
-    if (!pointerKnown_) return;
+    if (!pointerKnown_)
+        return;
     DisplayObject* t = findTarget(mouseX_, mouseY_);
     setHover(t ? t : this);
 }
@@ -581,7 +642,8 @@ void Stage::mouseUp(double x, double y) {
     auto h = hover_.lock();
     auto p = pressed_.lock();
     pressed_.reset();
-    if (!h) return;
+    if (!h)
+        return;
     MouseEvent up(MouseEvent::MOUSE_UP, x, y, false);
     static_cast<DisplayObject*>(h.get())->dispatchEvent(up);
     if (p == h) {
@@ -593,14 +655,16 @@ void Stage::mouseUp(double x, double y) {
 void Stage::keyDown(int keyCode, uint32_t charCode) {
     KeyboardEvent ev(KeyboardEvent::KEY_DOWN, keyCode, charCode);
     InteractiveObject* f = focus();
-    if (!f || f->stage() != this) f = this;
+    if (!f || f->stage() != this)
+        f = this;
     f->dispatchEvent(ev);
 }
 
 void Stage::keyUp(int keyCode, uint32_t charCode) {
     KeyboardEvent ev(KeyboardEvent::KEY_UP, keyCode, charCode);
     InteractiveObject* f = focus();
-    if (!f || f->stage() != this) f = this;
+    if (!f || f->stage() != this)
+        f = this;
     f->dispatchEvent(ev);
 }
 
@@ -608,7 +672,8 @@ bool Stage::pointerOverButton() const {
     auto h = hover_.lock();
     for (auto* o = static_cast<DisplayObject*>(h.get()); o; o = o->parent()) {
         auto* s = dynamic_cast<Sprite*>(o);
-        if (s && s->buttonMode) return true;
+        if (s && s->buttonMode)
+            return true;
     }
     return false;
 }
@@ -619,10 +684,12 @@ void Stage::broadcastEnterFrame() {
     batch.reserve(list.size());
     for (DisplayObject* o : list)
         if (o->stage_ == this)
-            if (auto s = o->weak_from_this().lock()) batch.push_back(std::move(s));
+            if (auto s = o->weak_from_this().lock())
+                batch.push_back(std::move(s));
     for (auto& s : batch) {
         auto* o = static_cast<DisplayObject*>(s.get());
-        if (o->stage_ != this) continue;  // left the stage earlier in this frame
+        if (o->stage_ != this)
+            continue; // left the stage earlier in this frame
         Event ev(Event::ENTER_FRAME);
         o->dispatchEvent(ev);
     }
@@ -634,20 +701,28 @@ void Stage::renderTo(cairo_t* cr) const {
     setSource(cr, color, 1);
     cairo_paint(cr);
     cairo_restore(cr);
-    for (const auto& c : children()) c->render(cr, 1);
+    for (const auto& c : children())
+        c->render(cr, 1);
 }
 
 // ---------------------------------------------------------------------------
 // Lib
 
-Stage* Lib::stage() { return g_stage.lock().get(); }
+Stage* Lib::stage() {
+    return g_stage.lock().get();
+}
 
-std::shared_ptr<Stage> Lib::stagePtr() { return g_stage.lock(); }
+std::shared_ptr<Stage> Lib::stagePtr() {
+    return g_stage.lock();
+}
 
-std::shared_ptr<Sprite> Lib::current() { return g_current; }
+std::shared_ptr<Sprite> Lib::current() {
+    return g_current;
+}
 
 void Lib::attach(const std::shared_ptr<Stage>& stage) {
-    if (g_current && g_current->parent()) g_current->parent()->removeChild(g_current.get());
+    if (g_current && g_current->parent())
+        g_current->parent()->removeChild(g_current.get());
     g_current.reset();
     g_stage = stage;
     g_stageStrong = stage;
@@ -657,4 +732,4 @@ void Lib::attach(const std::shared_ptr<Stage>& stage) {
     }
 }
 
-}  // namespace display
+} // namespace display

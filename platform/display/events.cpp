@@ -9,7 +9,8 @@ ListenerId g_nextListenerId = 1;
 }
 
 std::string UncaughtErrorEvent::message() const {
-    if (!error) return "unknown error";
+    if (!error)
+        return "unknown error";
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -44,7 +45,8 @@ ListenerId EventDispatcher::addEventListener(const std::string& type, Listener l
 
 void EventDispatcher::removeEventListener(const std::string& type, ListenerId id) {
     Slot* slot = findSlot(type);
-    if (!slot) return;
+    if (!slot)
+        return;
     for (auto& e : slot->entries) {
         if (e.id == id && e.alive) {
             e.alive = false;
@@ -52,13 +54,16 @@ void EventDispatcher::removeEventListener(const std::string& type, ListenerId id
         }
     }
     compact();
-    if (!hasEventListener(type)) listenersGone(type);
+    if (!hasEventListener(type))
+        listenersGone(type);
 }
 
 void EventDispatcher::removeAllListeners(const std::string& type) {
     Slot* slot = findSlot(type);
-    if (!slot) return;
-    for (auto& e : slot->entries) e.alive = false;
+    if (!slot)
+        return;
+    for (auto& e : slot->entries)
+        e.alive = false;
     dirty_ = true;
     compact();
     listenersGone(type);
@@ -66,14 +71,16 @@ void EventDispatcher::removeAllListeners(const std::string& type) {
 
 bool EventDispatcher::hasEventListener(const std::string& type) const {
     const Slot* slot = findSlot(type);
-    if (!slot) return false;
+    if (!slot)
+        return false;
     for (const auto& e : slot->entries)
-        if (e.alive && (!e.hasOwner || !e.owner.expired())) return true;
+        if (e.alive && (!e.hasOwner || !e.owner.expired()))
+            return true;
     return false;
 }
 
 bool EventDispatcher::dispatchEvent(Event& event) {
-    auto keep = weak_from_this().lock();  // a listener may drop the last reference
+    auto keep = weak_from_this().lock(); // a listener may drop the last reference
     event.target = this;
     invokeListeners(event);
     return !event.isDefaultPrevented();
@@ -82,16 +89,19 @@ bool EventDispatcher::dispatchEvent(Event& event) {
 void EventDispatcher::invokeListeners(Event& event) {
     event.currentTarget = this;
     Slot* slot = findSlot(event.type);
-    if (!slot) return;
+    if (!slot)
+        return;
     ++dispatching_;
     // Listeners added while dispatching wait for the next dispatch.
     size_t n = slot->entries.size();
     std::string type = event.type;
     for (size_t i = 0; i < n; ++i) {
-        slot = findSlot(type);  // the slot vector may have grown
-        if (!slot || i >= slot->entries.size()) break;
+        slot = findSlot(type); // the slot vector may have grown
+        if (!slot || i >= slot->entries.size())
+            break;
         Entry& e = slot->entries[i];
-        if (!e.alive) continue;
+        if (!e.alive)
+            continue;
         std::shared_ptr<const void> ownerAlive;
         if (e.hasOwner) {
             ownerAlive = e.owner.lock();
@@ -115,24 +125,28 @@ void EventDispatcher::invokeListeners(Event& event) {
 
 EventDispatcher::Slot* EventDispatcher::findSlot(const std::string& type) {
     for (auto& s : slots_)
-        if (s.type == type) return &s;
+        if (s.type == type)
+            return &s;
     return nullptr;
 }
 
 const EventDispatcher::Slot* EventDispatcher::findSlot(const std::string& type) const {
     for (const auto& s : slots_)
-        if (s.type == type) return &s;
+        if (s.type == type)
+            return &s;
     return nullptr;
 }
 
 void EventDispatcher::compact() {
-    if (dispatching_ > 0 || !dirty_) return;
+    if (dispatching_ > 0 || !dirty_)
+        return;
     dirty_ = false;
-    for (auto& s : slots_) std::erase_if(s.entries, [](const Entry& e) { return !e.alive; });
+    for (auto& s : slots_)
+        std::erase_if(s.entries, [](const Entry& e) { return !e.alive; });
 }
 
 EventDispatcher& uncaughtErrorEvents() {
-    static auto* channel = new EventDispatcher();  // lives as long as the process
+    static auto* channel = new EventDispatcher(); // lives as long as the process
     return *channel;
 }
 
@@ -154,4 +168,4 @@ void traceLine(const char* file, int line, const std::string& message) {
     std::fflush(stdout);
 }
 
-}  // namespace display
+} // namespace display

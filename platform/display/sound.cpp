@@ -17,14 +17,15 @@ struct MixerState {
     double carry = 0;
 };
 MixerState& state() {
-    static MixerState* s = new MixerState();  // outlives the audio thread at exit
+    static MixerState* s = new MixerState(); // outlives the audio thread at exit
     return *s;
 }
-}  // namespace
+} // namespace
 
 std::shared_ptr<Sound> Sound::fromOgg(const std::string& path) {
     OggVorbis_File vf;
-    if (ov_fopen(path.c_str(), &vf) != 0) throw std::runtime_error("Cannot read sound \"" + path + "\"");
+    if (ov_fopen(path.c_str(), &vf) != 0)
+        throw std::runtime_error("Cannot read sound \"" + path + "\"");
     vorbis_info* info = ov_info(&vf, -1);
     int channels = info ? info->channels : 0;
     long rate = info ? info->rate : 0;
@@ -32,20 +33,24 @@ std::shared_ptr<Sound> Sound::fromOgg(const std::string& path) {
         ov_clear(&vf);
         throw std::runtime_error("Cannot read sound \"" + path + "\"");
     }
-    std::vector<float> raw;  // interleaved in the file's layout
+    std::vector<float> raw; // interleaved in the file's layout
     for (;;) {
         float** pcm = nullptr;
         int section = 0;
         long n = ov_read_float(&vf, &pcm, 4096, &section);
-        if (n == OV_HOLE) continue;
+        if (n == OV_HOLE)
+            continue;
         if (n < 0) {
             ov_clear(&vf);
             throw std::runtime_error("Broken sound data in \"" + path + "\"");
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         for (long i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c) raw.push_back(pcm[c][i]);
-        if (raw.size() > size_t(RATE) * 600 * channels) break;  // ten minutes is plenty
+            for (int c = 0; c < channels; ++c)
+                raw.push_back(pcm[c][i]);
+        if (raw.size() > size_t(RATE) * 600 * channels)
+            break; // ten minutes is plenty
     }
     ov_clear(&vf);
     size_t inFrames = raw.size() / channels;
@@ -65,12 +70,15 @@ std::shared_ptr<Sound> Sound::fromOgg(const std::string& path) {
 
 std::shared_ptr<Sound> Sound::fromSamples(std::vector<float> pcm) {
     auto s = std::make_shared<Sound>();
-    if (pcm.size() % 2) pcm.push_back(0);
+    if (pcm.size() % 2)
+        pcm.push_back(0);
     s->pcm_ = std::make_shared<const std::vector<float>>(std::move(pcm));
     return s;
 }
 
-double Sound::length() const { return pcm_->size() / 2 * 1000.0 / RATE; }
+double Sound::length() const {
+    return pcm_->size() / 2 * 1000.0 / RATE;
+}
 
 std::shared_ptr<SoundChannel> Sound::play(double startTime, int loops, SoundTransform transform) {
     auto ch = std::make_shared<SoundChannel>();
@@ -104,7 +112,8 @@ void SoundMixer::add(const std::shared_ptr<SoundChannel>& ch) {
 // Runs `frames` frames of every channel; `out` may be null (silent advance).
 void SoundMixer::run(float* out, size_t frames) {
     auto& st = state();
-    if (out) std::fill(out, out + frames * 2, 0.0f);
+    if (out)
+        std::fill(out, out + frames * 2, 0.0f);
     for (auto& ch : st.playing) {
         size_t total = ch->pcm_->size() / 2;
         const float* src = ch->pcm_->data();
@@ -112,7 +121,8 @@ void SoundMixer::run(float* out, size_t frames) {
             if (ch->frame_ >= total) {
                 if (--ch->playsLeft_ > 0) {
                     ch->frame_ = 0;
-                    if (total == 0) ch->finished_ = true;
+                    if (total == 0)
+                        ch->finished_ = true;
                     continue;
                 }
                 ch->finished_ = true;
@@ -127,13 +137,16 @@ void SoundMixer::run(float* out, size_t frames) {
             ch->frame_ += n;
             i += n;
         }
-        if (ch->frame_ >= total && ch->playsLeft_ <= 1) ch->finished_ = true;
+        if (ch->frame_ >= total && ch->playsLeft_ <= 1)
+            ch->finished_ = true;
     }
     for (auto& ch : st.playing)
-        if (ch->finished_) st.done.push_back(ch);
+        if (ch->finished_)
+            st.done.push_back(ch);
     std::erase_if(st.playing, [](auto& c) { return c->finished_; });
     if (out)
-        for (size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        for (size_t i = 0; i < frames * 2; ++i)
+            out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 void SoundMixer::mix(float* out, size_t frames) {
@@ -143,11 +156,13 @@ void SoundMixer::mix(float* out, size_t frames) {
 
 void SoundMixer::advance(double seconds) {
     std::lock_guard g(state().lock);
-    if (state().device || !(seconds > 0)) return;
+    if (state().device || !(seconds > 0))
+        return;
     state().carry += seconds * Sound::RATE;
     size_t frames = size_t(state().carry);
     state().carry -= double(frames);
-    if (frames) run(nullptr, frames);
+    if (frames)
+        run(nullptr, frames);
 }
 
 void SoundMixer::setDeviceActive(bool active) {
@@ -162,7 +177,8 @@ void SoundMixer::dispatchCompletions() {
         done.swap(state().done);
     }
     for (auto& ch : done) {
-        if (ch->stopped_) continue;
+        if (ch->stopped_)
+            continue;
         Event ev(Event::SOUND_COMPLETE);
         ch->dispatchEvent(ev);
     }
@@ -179,4 +195,4 @@ void SoundMixer::stopAll() {
     state().done.clear();
 }
 
-}  // namespace display
+} // namespace display

@@ -14,7 +14,8 @@ namespace {
 FT_Library ftLibrary() {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) throw std::runtime_error("FreeType cannot start");
+        if (FT_Init_FreeType(&l) != 0)
+            throw std::runtime_error("FreeType cannot start");
         return l;
     }();
     return lib;
@@ -39,11 +40,13 @@ cairo_font_options_t* fontOptions() {
     return o;
 }
 
-}  // namespace
+} // namespace
 
 Font::~Font() {
-    for (auto& [size, sf] : scaled_) cairo_scaled_font_destroy(sf);
-    if (face_) cairo_font_face_destroy(face_);
+    for (auto& [size, sf] : scaled_)
+        cairo_scaled_font_destroy(sf);
+    if (face_)
+        cairo_font_face_destroy(face_);
 }
 
 std::shared_ptr<Font> Font::fromFile(const std::string& path) {
@@ -55,9 +58,9 @@ std::shared_ptr<Font> Font::fromFile(const std::string& path) {
     f->fontName = ft->family_name ? ft->family_name : "";
     f->face_ = cairo_ft_font_face_create_for_ft_face(ft, 0);
     // The FreeType face lives as long as cairo's face does.
-    if (cairo_font_face_set_user_data(f->face_, &kFaceKey, ft,
-                                      [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); }) !=
-        CAIRO_STATUS_SUCCESS) {
+    if (cairo_font_face_set_user_data(f->face_, &kFaceKey, ft, [](void* p) {
+            FT_Done_Face(static_cast<FT_Face>(p));
+        }) != CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(f->face_);
         f->face_ = nullptr;
         FT_Done_Face(ft);
@@ -68,7 +71,8 @@ std::shared_ptr<Font> Font::fromFile(const std::string& path) {
 
 cairo_scaled_font_t* Font::scaled(double size) const {
     auto it = scaled_.find(size);
-    if (it != scaled_.end()) return it->second;
+    if (it != scaled_.end())
+        return it->second;
     cairo_matrix_t fm, ctm;
     cairo_matrix_init_scale(&fm, size, size);
     cairo_matrix_init_identity(&ctm);
@@ -78,18 +82,24 @@ cairo_scaled_font_t* Font::scaled(double size) const {
 }
 
 void Font::registerFont(const std::shared_ptr<Font>& font) {
-    if (font) registry().push_back(font);
+    if (font)
+        registry().push_back(font);
 }
 
-std::vector<std::shared_ptr<Font>> Font::enumerateFonts() { return registry(); }
+std::vector<std::shared_ptr<Font>> Font::enumerateFonts() {
+    return registry();
+}
 
 std::shared_ptr<Font> Font::find(const std::string& name) {
     for (auto& f : registry())
-        if (f->fontName == name) return f;
+        if (f->fontName == name)
+            return f;
     return registry().empty() ? nullptr : registry().front();
 }
 
-void Font::clearRegistry() { registry().clear(); }
+void Font::clearRegistry() {
+    registry().clear();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -108,27 +118,44 @@ void TextField::setText(const std::string& utf8) {
 }
 
 void TextField::setDefaultTextFormat(const TextFormat& f) {
-    if (f.font) format_.font = f.font;
-    if (f.size) format_.size = f.size;
-    if (f.color) format_.color = f.color;
-    if (f.align) format_.align = f.align;
-    if (f.leading) format_.leading = f.leading;
+    if (f.font)
+        format_.font = f.font;
+    if (f.size)
+        format_.size = f.size;
+    if (f.color)
+        format_.color = f.color;
+    if (f.align)
+        format_.align = f.align;
+    if (f.leading)
+        format_.leading = f.leading;
     relayout();
 }
 
-void TextField::setTextColor(uint32_t c) { format_.color = c & 0xFFFFFF; }
+void TextField::setTextColor(uint32_t c) {
+    format_.color = c & 0xFFFFFF;
+}
 
 void TextField::setAutoSize(TextFieldAutoSize a) {
     autoSize_ = a;
     relayout();
 }
 
-double TextField::textWidth() const { return textWidth_; }
-double TextField::textHeight() const { return textHeight_; }
-int TextField::numLines() const { return static_cast<int>(lines_.size()); }
+double TextField::textWidth() const {
+    return textWidth_;
+}
+double TextField::textHeight() const {
+    return textHeight_;
+}
+int TextField::numLines() const {
+    return static_cast<int>(lines_.size());
+}
 
-double TextField::width() const { return std::abs(boxWidth_ * scaleX()); }
-double TextField::height() const { return std::abs(boxHeight_ * scaleY()); }
+double TextField::width() const {
+    return std::abs(boxWidth_ * scaleX());
+}
+double TextField::height() const {
+    return std::abs(boxHeight_ * scaleY());
+}
 
 void TextField::setWidth(double w) {
     boxWidth_ = std::max(0.0, w);
@@ -140,9 +167,13 @@ void TextField::setHeight(double h) {
     relayout();
 }
 
-Rectangle TextField::selfBounds() const { return {0, 0, boxWidth_, boxHeight_}; }
+Rectangle TextField::selfBounds() const {
+    return {0, 0, boxWidth_, boxHeight_};
+}
 
-static bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+static bool isLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
 
 void TextField::relayout() {
     font_ = Font::find(*format_.font);
@@ -164,7 +195,8 @@ void TextField::relayout() {
     for (size_t i = 0; i < text_.size(); ++i) {
         char c = text_[i];
         if (isLineBreak(c)) {
-            if (c == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
+            if (c == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n')
+                ++i;
             parts.emplace_back();
         } else {
             parts.back() += c;
@@ -177,8 +209,8 @@ void TextField::relayout() {
             cairo_glyph_t* glyphs = nullptr;
             int n = 0;
             if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, p.c_str(), int(p.size()), &glyphs, &n,
-                                                 nullptr, nullptr, nullptr) ==
-                CAIRO_STATUS_SUCCESS) {
+                                                 nullptr, nullptr,
+                                                 nullptr) == CAIRO_STATUS_SUCCESS) {
                 line.glyphs.assign(glyphs, glyphs + n);
                 cairo_text_extents_t te;
                 cairo_scaled_font_glyph_extents(sf, glyphs, n, &te);
@@ -189,24 +221,29 @@ void TextField::relayout() {
         textWidth_ = std::max(textWidth_, line.width);
         lines_.push_back(std::move(line));
     }
-    textHeight_ = text_.empty() ? 0 : lines_.size() * (ascent + descent) +
-                                          (lines_.size() - 1) * *format_.leading;
+    textHeight_ = text_.empty()
+                      ? 0
+                      : lines_.size() * (ascent + descent) + (lines_.size() - 1) * *format_.leading;
 
     if (autoSize_ != TextFieldAutoSize::NONE) {
         double oldW = boxWidth_;
         boxWidth_ = textWidth_ + 2 * GUTTER;
         boxHeight_ = (text_.empty() ? lineHeight : textHeight_) + 2 * GUTTER;
         double grow = (boxWidth_ - oldW) * scaleX();
-        if (autoSize_ == TextFieldAutoSize::CENTER) setX(x() - grow / 2);
-        else if (autoSize_ == TextFieldAutoSize::RIGHT) setX(x() - grow);
+        if (autoSize_ == TextFieldAutoSize::CENTER)
+            setX(x() - grow / 2);
+        else if (autoSize_ == TextFieldAutoSize::RIGHT)
+            setX(x() - grow);
     }
     // Final glyph positions: each line aligned inside the box, baselines stacked.
     double inner = boxWidth_ - 2 * GUTTER;
     for (size_t i = 0; i < lines_.size(); ++i) {
         Line& l = lines_[i];
         double lx = GUTTER;
-        if (*format_.align == TextFormatAlign::CENTER) lx += (inner - l.width) / 2;
-        else if (*format_.align == TextFormatAlign::RIGHT) lx += inner - l.width;
+        if (*format_.align == TextFormatAlign::CENTER)
+            lx += (inner - l.width) / 2;
+        else if (*format_.align == TextFormatAlign::RIGHT)
+            lx += inner - l.width;
         double baseline = GUTTER + ascent + i * lineHeight;
         for (auto& g : l.glyphs) {
             g.x += lx;
@@ -216,7 +253,8 @@ void TextField::relayout() {
 }
 
 void TextField::renderContent(cairo_t* cr, double alpha) const {
-    if (!font_ || lines_.empty()) return;
+    if (!font_ || lines_.empty())
+        return;
     uint32_t c = *format_.color;
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, boxWidth_, boxHeight_);
@@ -227,8 +265,9 @@ void TextField::renderContent(cairo_t* cr, double alpha) const {
     cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
                           (c & 0xFF) / 255.0, alpha);
     for (const auto& l : lines_)
-        if (!l.glyphs.empty()) cairo_show_glyphs(cr, l.glyphs.data(), int(l.glyphs.size()));
+        if (!l.glyphs.empty())
+            cairo_show_glyphs(cr, l.glyphs.data(), int(l.glyphs.size()));
     cairo_restore(cr);
 }
 
-}  // namespace display
+} // namespace display

@@ -9,21 +9,34 @@
 
 namespace tween {
 
-double Sine::easeIn(double k) { return 1 - std::cos(k * (M_PI / 2)); }
-double Sine::easeOut(double k) { return std::sin(k * (M_PI / 2)); }
-double Sine::easeInOut(double k) { return -(std::cos(M_PI * k) - 1) / 2; }
+double Sine::easeIn(double k) {
+    return 1 - std::cos(k * (M_PI / 2));
+}
+double Sine::easeOut(double k) {
+    return std::sin(k * (M_PI / 2));
+}
+double Sine::easeInOut(double k) {
+    return -(std::cos(M_PI * k) - 1) / 2;
+}
 double Quad::easeInOut(double k) {
     k *= 2;
-    if (k < 1) return 0.5 * k * k;
+    if (k < 1)
+        return 0.5 * k * k;
     k -= 1;
     return -0.5 * (k * (k - 2) - 1);
 }
-double Expo::easeIn(double k) { return k == 0 ? 0 : std::pow(2, 10 * (k - 1)); }
-double Expo::easeOut(double k) { return k == 1 ? 1 : 1 - std::pow(2, -10 * k); }
+double Expo::easeIn(double k) {
+    return k == 0 ? 0 : std::pow(2, 10 * (k - 1));
+}
+double Expo::easeOut(double k) {
+    return k == 1 ? 1 : 1 - std::pow(2, -10 * k);
+}
 double Expo::easeInOut(double k) {
-    if (k == 0 || k == 1) return k;
+    if (k == 0 || k == 1)
+        return k;
     k *= 2;
-    if (k < 1) return 0.5 * std::pow(2, 10 * (k - 1));
+    if (k < 1)
+        return 0.5 * std::pow(2, 10 * (k - 1));
     return 0.5 * (2 - std::pow(2, -10 * (k - 1)));
 }
 
@@ -50,7 +63,8 @@ Property displayProperty(const std::shared_ptr<display::DisplayObject>& o, const
     std::weak_ptr<display::DisplayObject> w = o;
     auto with = [w](auto fn) {
         return [w, fn](double v) {
-            if (auto p = w.lock()) fn(*p, v);
+            if (auto p = w.lock())
+                fn(*p, v);
         };
     };
     auto read = [w](auto fn) {
@@ -61,9 +75,11 @@ Property displayProperty(const std::shared_ptr<display::DisplayObject>& o, const
     };
     using D = display::DisplayObject;
     if (name == "x")
-        return {name, target, read([](D& d) { return d.x(); }), with([](D& d, double v) { d.setX(v); })};
+        return {name, target, read([](D& d) { return d.x(); }),
+                with([](D& d, double v) { d.setX(v); })};
     if (name == "y")
-        return {name, target, read([](D& d) { return d.y(); }), with([](D& d, double v) { d.setY(v); })};
+        return {name, target, read([](D& d) { return d.y(); }),
+                with([](D& d, double v) { d.setY(v); })};
     if (name == "alpha")
         return {name, target, read([](D& d) { return d.alpha(); }),
                 with([](D& d, double v) { d.setAlpha(v); })};
@@ -86,7 +102,8 @@ Property displayProperty(const std::shared_ptr<display::DisplayObject>& o, const
 }
 
 void guarded(const std::function<void()>& fn) {
-    if (!fn) return;
+    if (!fn)
+        return;
     try {
         fn();
     } catch (...) {
@@ -94,17 +111,22 @@ void guarded(const std::function<void()>& fn) {
     }
 }
 
-}  // namespace
+} // namespace
 
-void Actuate::setClock(std::function<double()> nowSeconds) { engine().clock = std::move(nowSeconds); }
+void Actuate::setClock(std::function<double()> nowSeconds) {
+    engine().clock = std::move(nowSeconds);
+}
 
-double Actuate::now() { return engine().clock ? engine().clock() : steadySeconds(); }
+double Actuate::now() {
+    return engine().clock ? engine().clock() : steadySeconds();
+}
 
 Tween& Actuate::tween(const std::shared_ptr<display::DisplayObject>& target, double duration,
                       const std::vector<std::pair<std::string, double>>& properties,
                       bool overwrite) {
     std::vector<Property> props;
-    for (auto& [name, value] : properties) props.push_back(displayProperty(target, name, value));
+    for (auto& [name, value] : properties)
+        props.push_back(displayProperty(target, name, value));
     return tweenProperties(std::static_pointer_cast<const void>(target), duration, std::move(props),
                            overwrite);
 }
@@ -120,13 +142,16 @@ Tween& Actuate::tweenProperties(const std::shared_ptr<const void>& target, doubl
     t->ease_ = defaultEase;
     if (overwrite && t->key_) {
         for (auto& other : engine().tweens) {
-            if (other->dead_ || other->key_ != t->key_) continue;
+            if (other->dead_ || other->key_ != t->key_)
+                continue;
             std::erase_if(other->slots_, [&](const Tween::Slot& s) {
                 for (auto& p : properties)
-                    if (p.name == s.prop.name) return true;
+                    if (p.name == s.prop.name)
+                        return true;
                 return false;
             });
-            if (other->slots_.empty()) other->dead_ = true;
+            if (other->slots_.empty())
+                other->dead_ = true;
         }
     }
     for (auto& p : properties) {
@@ -150,7 +175,8 @@ Tween& Actuate::timer(double duration) {
 
 void Actuate::stop(const void* target) {
     for (auto& t : engine().tweens)
-        if (t->key_ == target && target) t->dead_ = true;
+        if (t->key_ == target && target)
+            t->dead_ = true;
 }
 
 void Actuate::update() {
@@ -160,7 +186,8 @@ void Actuate::update() {
     size_t n = list.size();
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         std::shared_ptr<Tween> tw = list[i];
-        if (tw->dead_) continue;
+        if (tw->dead_)
+            continue;
         std::shared_ptr<const void> alive;
         if (tw->hasTarget_) {
             alive = tw->target_.lock();
@@ -170,7 +197,8 @@ void Actuate::update() {
             }
         }
         double elapsed = t - tw->begin_ - tw->delay_;
-        if (elapsed < 0) continue;
+        if (elapsed < 0)
+            continue;
         double k = tw->duration_ > 0 ? std::min(1.0, elapsed / tw->duration_) : 1.0;
         double e = k >= 1 ? 1.0 : tw->ease_(k);
         for (auto& s : tw->slots_) {
@@ -195,4 +223,4 @@ void Actuate::reset() {
     engine().clock = nullptr;
 }
 
-}  // namespace tween
+} // namespace tween

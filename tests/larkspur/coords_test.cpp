@@ -8,7 +8,9 @@
 
 namespace {
 
-Point P(std::initializer_list<double> v) { return makePoint(v); }
+Point P(std::initializer_list<double> v) {
+    return makePoint(v);
+}
 
 void expectPoint(const Point& p, double x, double y, const std::string& what) {
     ASSERT_TRUE(p) << what;
@@ -58,16 +60,16 @@ TEST(LarkspurBezier, Table) {
         std::vector<Point> points;
         double x, y;
     };
-    for (const Case& c : {Case{"line half", 0.5, {P({0, 0}), P({10, 20})}, 5, 10},
-                          Case{"line start", 0, {P({1, 2}), P({10, 20})}, 1, 2},
-                          Case{"line beyond", 2, {P({0, 0}), P({10, 20})}, 20, 40},
-                          Case{"S-bend half", 0.5, sBend, 50, -200},
-                          Case{"S-bend start", 0, sBend, 0, 0},
-                          Case{"S-bend end", 1, sBend, 100, -400},
-                          // 0.95^3 * 0 + 3*0.95^2*0.05*0 + 3*0.95*0.05^2*100 + 0.05^3... as the
-                          // last waypoint of a 20-step walk (t = 0.95).
-                          Case{"S-bend 0.95", 0.95, sBend, 99.275, -371.45},
-                          Case{"quadratic", 0.5, {P({0, 0}), P({10, 0}), P({10, 10})}, 7.5, 2.5}}) {
+    for (const Case& c :
+         {Case{"line half", 0.5, {P({0, 0}), P({10, 20})}, 5, 10},
+          Case{"line start", 0, {P({1, 2}), P({10, 20})}, 1, 2},
+          Case{"line beyond", 2, {P({0, 0}), P({10, 20})}, 20, 40},
+          Case{"S-bend half", 0.5, sBend, 50, -200}, Case{"S-bend start", 0, sBend, 0, 0},
+          Case{"S-bend end", 1, sBend, 100, -400},
+          // 0.95^3 * 0 + 3*0.95^2*0.05*0 + 3*0.95*0.05^2*100 + 0.05^3... as the
+          // last waypoint of a 20-step walk (t = 0.95).
+          Case{"S-bend 0.95", 0.95, sBend, 99.275, -371.45},
+          Case{"quadratic", 0.5, {P({0, 0}), P({10, 0}), P({10, 10})}, 7.5, 2.5}}) {
         expectPoint(Bezier::calc(c.t, c.points), c.x, c.y, c.what);
     }
     // The caller's list is not touched.
@@ -82,7 +84,8 @@ TEST(LarkspurBezier, TooFewPointsGiveAnEmptyPointAndADiagnostic) {
         std::string out = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(r);
         EXPECT_TRUE(r->empty());
-        EXPECT_NE(out.find("Bezier error: too few control local_points: ["), std::string::npos) << out;
+        EXPECT_NE(out.find("Bezier error: too few control local_points: ["), std::string::npos)
+            << out;
         if (!pts.empty()) {
             EXPECT_NE(out.find("[[7,7]]"), std::string::npos) << out;
             EXPECT_EQ(*pts[0], (PointData{7, 7}));
@@ -90,4 +93,4 @@ TEST(LarkspurBezier, TooFewPointsGiveAnEmptyPointAndADiagnostic) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,8 @@ protected:
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> t;
-        for (auto& i : currentMenu()->items) t.push_back(i->textField->text());
+        for (auto& i : currentMenu()->items)
+            t.push_back(i->textField->text());
         return t;
     }
     // The stage point at the middle of an entry.
@@ -51,7 +52,7 @@ protected:
 };
 
 TEST_F(LarkspurMenus, MainMenuAtStart) {
-    EXPECT_EQ(stage->stageWidth(), 540);  // from assets/config.json
+    EXPECT_EQ(stage->stageWidth(), 540); // from assets/config.json
     EXPECT_EQ(stage->stageHeight(), 960);
     auto m = currentMenu();
     ASSERT_TRUE(std::dynamic_pointer_cast<menu::MenuMain>(m));
@@ -74,7 +75,7 @@ TEST_F(LarkspurMenus, MainMenuAtStart) {
 }
 
 TEST_F(LarkspurMenus, HoverMarksOneEntryAndLeavingKeepsIt) {
-    step(0.6);  // the opening fade is over
+    step(0.6); // the opening fade is over
     auto m = currentMenu();
     auto p0 = middle(m->items[0]);
     stage->mouseMove(p0.x, p0.y);
@@ -85,7 +86,7 @@ TEST_F(LarkspurMenus, HoverMarksOneEntryAndLeavingKeepsIt) {
     stage->mouseMove(p1.x, p1.y);
     EXPECT_EQ(m->items[0]->textField->textColor(), 0x121212u);
     EXPECT_EQ(m->items[1]->textField->textColor(), 0xFE0000u);
-    stage->mouseMove(5, 5);  // off every entry: the last one stays marked
+    stage->mouseMove(5, 5); // off every entry: the last one stays marked
     EXPECT_EQ(m->selected, m->items[1]);
     EXPECT_EQ(m->items[1]->textField->textColor(), 0xFE0000u);
 
@@ -95,7 +96,8 @@ TEST_F(LarkspurMenus, HoverMarksOneEntryAndLeavingKeepsIt) {
     int red = 0, redOutside = 0;
     for (int y = 0; y < img->height(); ++y)
         for (int x = 0; x < img->width(); ++x)
-            if (img->getPixel(x, y) == 0xFE0000) (b.contains(x, y) ? red : redOutside)++;
+            if (img->getPixel(x, y) == 0xFE0000)
+                (b.contains(x, y) ? red : redOutside)++;
     EXPECT_GT(red, 50);
     EXPECT_EQ(redOutside, 0);
 }
@@ -103,8 +105,8 @@ TEST_F(LarkspurMenus, HoverMarksOneEntryAndLeavingKeepsIt) {
 TEST_F(LarkspurMenus, NewGameThenContinue) {
     step(0.6);
     auto m = currentMenu();
-    click(m->items[0]);  // "Новая игра": 1 s switch
-    EXPECT_EQ(stage->focus(), stage.get());  // the click hands the focus to the stage
+    click(m->items[0]);                     // "Новая игра": 1 s switch
+    EXPECT_EQ(stage->focus(), stage.get()); // the click hands the focus to the stage
     EXPECT_EQ(Main::Instance->currentState, m);
     step(0.5);
     auto game = game::GameMain::instance;
@@ -114,7 +116,8 @@ TEST_F(LarkspurMenus, NewGameThenContinue) {
     // Escape opens the pause menu at once; its first entry returns at once.
     stage->keyDown(display::Keyboard::ESCAPE);
     ASSERT_TRUE(std::dynamic_pointer_cast<menu::PauseMenu>(Main::Instance->currentState));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Продолжить", "Новая игра", "Главное меню", "Выход"}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Продолжить", "Новая игра", "Главное меню", "Выход"}));
     step(1);
     click(currentMenu()->items[0]);
     EXPECT_EQ(Main::Instance->currentState, game);
@@ -141,7 +144,8 @@ TEST_F(LarkspurMenus, ExitEndsWithCodeZero) {
 
 TEST_F(LarkspurMenus, MenusIgnoreKeys) {
     auto m = currentMenu();
-    for (int k : {display::Keyboard::ESCAPE, display::Keyboard::ENTER, 65}) stage->keyDown(k);
+    for (int k : {display::Keyboard::ESCAPE, display::Keyboard::ENTER, 65})
+        stage->keyDown(k);
     step(1);
     EXPECT_EQ(Main::Instance->currentState, m);
 }
@@ -151,7 +155,7 @@ TEST_F(LarkspurMenus, StandAloneEntryMarksWhileThePointerIsOver) {
     auto item = display::make<menu::Item>("Повторить", [&] { ++runs; });
     stage->addChild(item);
     item->set_alone(true);
-    item->set_alone(true);  // listening twice would run the action twice
+    item->set_alone(true); // listening twice would run the action twice
     auto p = middle(item);
     stage->mouseMove(p.x, p.y);
     EXPECT_TRUE(item->selected);
@@ -167,4 +171,4 @@ TEST_F(LarkspurMenus, StandAloneEntryMarksWhileThePointerIsOver) {
     EXPECT_FALSE(item->selected);
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,8 @@ protected:
               ("larkspur-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir / "assets");
-        fs::copy_file(fs::path(LARKSPUR_STAGE) / "assets" / "font.ttf", dir / "assets" / "font.ttf");
+        fs::copy_file(fs::path(LARKSPUR_STAGE) / "assets" / "font.ttf",
+                      dir / "assets" / "font.ttf");
     }
     void TearDown() override {
         ApplicationMain::tearDown();
@@ -31,7 +32,8 @@ protected:
     static std::string manifest(const std::string& records, const std::string& version = "1") {
         std::string escaped;
         for (char c : records) {
-            if (c == '"' || c == '\\') escaped += '\\';
+            if (c == '"' || c == '\\')
+                escaped += '\\';
             escaped += c;
         }
         return "{\"version\":" + version +
@@ -72,25 +74,28 @@ TEST_F(LarkspurStartup, ManifestProblemsOnlyTrace) {
         const char* what;
         bool present;
         std::string text;
-        std::string trace;  // empty: no trace line
+        std::string trace; // empty: no trace line
     };
-    const std::string rec = R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
+    const std::string rec =
+        R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
     for (const Case& c : {
              Case{"missing", false, "", "Could not load asset manifest (bytes was null)"},
              Case{"empty", true, "", "Could not load asset manifest (bytes was null)"},
              Case{"version 2", true, manifest(rec, "2"), ""},
              Case{"not json", true, "{nope", "Could not load asset manifest ("},
-             Case{"type not text", true,
-                  manifest(R"([{"id":"a","path":"a","type":5}])"), "Could not load asset manifest ("},
+             Case{"type not text", true, manifest(R"([{"id":"a","path":"a","type":5}])"),
+                  "Could not load asset manifest ("},
          }) {
         fs::remove(dir / "manifest");
-        if (c.present) write("manifest", c.text);
+        if (c.present)
+            write("manifest", c.text);
         std::shared_ptr<DefaultAssetLibrary> lib;
         std::string out = load(lib);
         if (c.trace.empty()) {
             EXPECT_EQ(out, "") << c.what;
         } else {
-            EXPECT_NE(out.find("DefaultAssetLibrary.cpp:"), std::string::npos) << c.what << ": " << out;
+            EXPECT_NE(out.find("DefaultAssetLibrary.cpp:"), std::string::npos)
+                << c.what << ": " << out;
             EXPECT_NE(out.find(c.trace), std::string::npos) << c.what << ": " << out;
         }
         // Start-up goes on with what the library knows: the font only.
@@ -101,20 +106,22 @@ TEST_F(LarkspurStartup, ManifestProblemsOnlyTrace) {
 }
 
 TEST_F(LarkspurStartup, ConfigurationSizesTheWindow) {
-    const std::string rec = R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
+    const std::string rec =
+        R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
     write("manifest", manifest(rec));
     struct Case {
         std::string config;
         int w, h;
     };
-    for (const Case& c : {Case{R"({"window":{"width":640,"height":480}})", 640, 480},
-                          Case{R"({"window":{"width":700.9,"height":300}, "x": 1})", 700, 300},
-                          // A missing size passes 0, which the window turns into 1 pixel.
-                          Case{R"({"window":{"height":480}})", 1, 480},
-                          Case{R"({"other":{}})", 1, 1}}) {
+    for (const Case& c :
+         {Case{R"({"window":{"width":640,"height":480}})", 640, 480},
+          Case{R"({"window":{"width":700.9,"height":300}, "x": 1})", 700, 300},
+          // A missing size passes 0, which the window turns into 1 pixel.
+          Case{R"({"window":{"height":480}})", 1, 480}, Case{R"({"other":{}})", 1, 1}}) {
         write("assets/config.json", c.config);
         testing::internal::CaptureStdout();
-        ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }}, root());
+        ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},
+                               root());
         testing::internal::GetCapturedStdout();
         auto stage = display::Lib::stagePtr();
         EXPECT_EQ(stage->stageWidth(), c.w) << c.config;
@@ -126,11 +133,12 @@ TEST_F(LarkspurStartup, ConfigurationSizesTheWindow) {
 }
 
 TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
-    const std::string rec = R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
+    const std::string rec =
+        R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
     struct Case {
         const char* what;
         bool manifest;
-        const char* config;  // null: no file
+        const char* config; // null: no file
         const char* message;
     };
     for (const Case& c : {Case{"no manifest", false, "{}", "assets/config.json"},
@@ -138,8 +146,10 @@ TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
                           Case{"broken config", true, "{\"window\":", "not valid JSON"}}) {
         fs::remove(dir / "manifest");
         fs::remove(dir / "assets" / "config.json");
-        if (c.manifest) write("manifest", manifest(rec));
-        if (c.config) write("assets/config.json", c.config);
+        if (c.manifest)
+            write("manifest", manifest(rec));
+        if (c.config)
+            write("assets/config.json", c.config);
         testing::internal::CaptureStdout();
         try {
             ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},
@@ -174,4 +184,4 @@ TEST(LarkspurSettings, ProjectSettings) {
     EXPECT_FALSE(w.hidden.has_value());
 }
 
-}  // namespace
+} // namespace

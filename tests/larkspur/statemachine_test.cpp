@@ -39,7 +39,8 @@ protected:
     int fades() const {
         int n = 0;
         for (auto& c : machine->stateLayer->children())
-            if (std::dynamic_pointer_cast<common::Fade>(c)) ++n;
+            if (std::dynamic_pointer_cast<common::Fade>(c))
+                ++n;
         return n;
     }
 
@@ -57,10 +58,10 @@ TEST_F(LarkspurStateMachine, FirstSwitchIsImmediateThenFadesIn) {
     EXPECT_EQ(machine->stateLayer->getChildAt(0), a);
     auto fade = machine->stateLayer->getChildAt(1);
     EXPECT_EQ(fade->alpha(), 1);
-    EXPECT_NEAR(fade->width(), 1920, 1e-9);  // landscape overlay in stage pixels
+    EXPECT_NEAR(fade->width(), 1920, 1e-9); // landscape overlay in stage pixels
     EXPECT_NEAR(fade->height(), 1080, 1e-9);
     step(0.25);
-    EXPECT_NEAR(fade->alpha(), 1 - (1 - std::cos(M_PI / 4)), 1e-9);  // Sine.easeIn
+    EXPECT_NEAR(fade->alpha(), 1 - (1 - std::cos(M_PI / 4)), 1e-9); // Sine.easeIn
     step(0.25);
     EXPECT_EQ(fades(), 0);
     EXPECT_TRUE(machine->stateStack.empty());
@@ -71,7 +72,7 @@ TEST_F(LarkspurStateMachine, FadedSwitchKeepsKeysOnTheOldScreenUntilTheSwap) {
     auto b = display::make<Recorder>();
     machine->setState(a, false);
     EXPECT_EQ(fades(), 0);
-    machine->setState(b);  // 1 s: 0.5 to black, swap, 0.5 back
+    machine->setState(b); // 1 s: 0.5 to black, swap, 0.5 back
     EXPECT_EQ(machine->currentState, a);
     EXPECT_EQ(fades(), 1);
     EXPECT_EQ(machine->stateLayer->getChildAt(1)->alpha(), 0);
@@ -79,7 +80,7 @@ TEST_F(LarkspurStateMachine, FadedSwitchKeepsKeysOnTheOldScreenUntilTheSwap) {
     step(0.3);
     stage->keyDown(66);
     stage->keyUp(66);
-    step(0.2);  // the fade-out ends: swap, fade-in starts
+    step(0.2); // the fade-out ends: swap, fade-in starts
     EXPECT_EQ(machine->currentState, b);
     EXPECT_EQ(b->parent(), machine->stateLayer.get());
     EXPECT_EQ(a->parent(), nullptr);
@@ -104,7 +105,7 @@ TEST_F(LarkspurStateMachine, PopReturnsAtOnceWithoutPushing) {
     EXPECT_EQ(machine->currentState, a);
     EXPECT_TRUE(machine->stateStack.empty());
     EXPECT_EQ(machine->stateLayer->numChildren(), 1);
-    machine->popState(false);  // nothing to return to: nothing happens
+    machine->popState(false); // nothing to return to: nothing happens
     EXPECT_EQ(machine->currentState, a);
     // Without push the screen left is not kept.
     machine->setState(b, false, 1.0, false);
@@ -118,7 +119,7 @@ TEST_F(LarkspurStateMachine, SecondSwitchDuringAFadeOut) {
     machine->setState(a, false);
     machine->setState(b);
     step(0.2);
-    machine->setState(c);  // pushes a again, its own overlay ends 0.2 s later
+    machine->setState(c); // pushes a again, its own overlay ends 0.2 s later
     EXPECT_EQ(machine->stateStack.size(), 2u);
     step(0.35);
     EXPECT_EQ(machine->currentState, b);
@@ -148,7 +149,7 @@ TEST_F(LarkspurStateMachine, ScreensFitTheStage) {
     };
     for (Case c : {Case{1200, 800, 800.0 / 1920, 375}, Case{540, 960, 0.5, 0},
                    Case{800, 800, 800.0 / 1080, 0}, Case{1080, 1920, 1, 0}}) {
-        stage->setSize(c.w, c.h);  // every screen listens, on the stage or not
+        stage->setSize(c.w, c.h); // every screen listens, on the stage or not
         EXPECT_NEAR(a->scaleX(), c.s, 1e-12) << c.w << "x" << c.h;
         EXPECT_NEAR(a->scaleY(), c.s, 1e-12);
         EXPECT_NEAR(a->x(), c.x, 1e-9);
@@ -173,4 +174,4 @@ TEST_F(LarkspurStateMachine, ForgottenScreensAreFreed) {
     EXPECT_TRUE(weak.expired());
 }
 
-}  // namespace
+} // namespace

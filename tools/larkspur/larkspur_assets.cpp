@@ -19,21 +19,23 @@ namespace fs = std::filesystem;
 namespace {
 
 void rgb(cairo_t* cr, uint32_t c, double a = 1) {
-    cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0, a);
+    cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0,
+                          (c & 255) / 255.0, a);
 }
 
 bool png(const fs::path& path, int w, int h, const std::function<void(cairo_t*)>& draw) {
     fs::create_directories(path.parent_path());
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);  // crisp edges, exact colours
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE); // crisp edges, exact colours
     draw(cr);
     cairo_destroy(cr);
     fs::path tmp = path;
     tmp += ".tmp";
     bool ok = cairo_surface_write_to_png(s, tmp.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(s);
-    if (ok) fs::rename(tmp, path);
+    if (ok)
+        fs::rename(tmp, path);
     return ok;
 }
 
@@ -48,7 +50,8 @@ bool ogg(const fs::path& path, const std::vector<float>& mono) {
     fs::path tmp = path;
     tmp += ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
+    if (!f)
+        return false;
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, 1, 44100, 0.3f) != 0) {
@@ -79,7 +82,8 @@ bool ogg(const fs::path& path, const std::vector<float>& mono) {
         size_t n = std::min<size_t>(1024, mono.size() - pos);
         if (n) {
             float** buf = vorbis_analysis_buffer(&vd, int(n));
-            for (size_t i = 0; i < n; ++i) buf[0][i] = mono[pos + i];
+            for (size_t i = 0; i < n; ++i)
+                buf[0][i] = mono[pos + i];
             vorbis_analysis_wrote(&vd, int(n));
             pos += n;
         } else {
@@ -94,7 +98,8 @@ bool ogg(const fs::path& path, const std::vector<float>& mono) {
                 while (!eos && ogg_stream_pageout(&os, &og)) {
                     std::fwrite(og.header, 1, og.header_len, f);
                     std::fwrite(og.body, 1, og.body_len, f);
-                    if (ogg_page_eos(&og)) eos = true;
+                    if (ogg_page_eos(&og))
+                        eos = true;
                 }
             }
         }
@@ -105,18 +110,20 @@ bool ogg(const fs::path& path, const std::vector<float>& mono) {
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
     bool ok = std::fclose(f) == 0;
-    if (ok) fs::rename(tmp, path);
+    if (ok)
+        fs::rename(tmp, path);
     return ok;
 }
 
 std::vector<float> synth(double seconds, const std::function<float(double, std::mt19937&)>& fn) {
     std::mt19937 gen(42);
     std::vector<float> out(size_t(seconds * 44100));
-    for (size_t i = 0; i < out.size(); ++i) out[i] = fn(i / 44100.0, gen);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = fn(i / 44100.0, gen);
     return out;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -142,7 +149,8 @@ int main(int argc, char** argv) {
     });
     ok &= png(s / "deadend.png", 100, 40, [](cairo_t* cr) {
         rect(cr, 0, 0, 100, 40, 0xC00000);
-        for (int x = 10; x < 100; x += 30) rect(cr, x, 0, 12, 40, 0xFFFFFF);
+        for (int x = 10; x < 100; x += 30)
+            rect(cr, x, 0, 12, 40, 0xFFFFFF);
     });
     ok &= png(s / "tunnel-enter.png", 160, 60, [](cairo_t* cr) {
         rect(cr, 0, 0, 160, 60, 0x606060);
@@ -177,35 +185,39 @@ int main(int argc, char** argv) {
         cairo_close_path(cr);
         cairo_fill(cr);
     });
-    ok &= png(s / "gauge" / "needle.png", 10, 140, [](cairo_t* cr) { rect(cr, 0, 0, 10, 140, 0xE00000); });
+    ok &= png(s / "gauge" / "needle.png", 10, 140,
+              [](cairo_t* cr) { rect(cr, 0, 0, 10, 140, 0xE00000); });
     struct Lamp {
         const char* name;
         int lit;
         uint32_t color;
     };
-    for (Lamp l : {Lamp{"red", 0, 0xFF2020}, Lamp{"yellow", 1, 0xFFD000}, Lamp{"green", 2, 0x20D040}}) {
+    for (Lamp l :
+         {Lamp{"red", 0, 0xFF2020}, Lamp{"yellow", 1, 0xFFD000}, Lamp{"green", 2, 0x20D040}}) {
         ok &= png(s / "light" / (std::string(l.name) + ".png"), 40, 100, [l](cairo_t* cr) {
-            rect(cr, 16, 80, 8, 20, 0x202020);  // the post; its foot is the light's point
+            rect(cr, 16, 80, 8, 20, 0x202020); // the post; its foot is the light's point
             rect(cr, 0, 0, 40, 80, 0x202020);
-            for (int i = 0; i < 3; ++i) rect(cr, 8, 4 + i * 26, 24, 22, i == l.lit ? l.color : 0x505050);
+            for (int i = 0; i < 3; ++i)
+                rect(cr, 8, 4 + i * 26, 24, 22, i == l.lit ? l.color : 0x505050);
         });
     }
 
     ok &= ogg(snd / "wheels.ogg", synth(1.0, [](double t, std::mt19937& g) {
-        // Two clacks per second, as wheels over rail joints.
-        double p = std::fmod(t, 0.5);
-        double env = p < 0.05 ? std::exp(-p * 80) : 0;
-        return float(env * std::uniform_real_distribution<double>(-0.6, 0.6)(g) +
-                     0.05 * std::sin(2 * M_PI * 60 * t));
-    }));
+                  // Two clacks per second, as wheels over rail joints.
+                  double p = std::fmod(t, 0.5);
+                  double env = p < 0.05 ? std::exp(-p * 80) : 0;
+                  return float(env * std::uniform_real_distribution<double>(-0.6, 0.6)(g) +
+                               0.05 * std::sin(2 * M_PI * 60 * t));
+              }));
     ok &= ogg(snd / "grinding.ogg", synth(0.6, [](double t, std::mt19937& g) {
-        double env = std::min(1.0, t * 20) * std::max(0.0, 1 - t / 0.6);
-        return float(env * (0.3 * std::sin(2 * M_PI * 2400 * t) +
-                            0.1 * std::uniform_real_distribution<double>(-1, 1)(g)));
-    }));
+                  double env = std::min(1.0, t * 20) * std::max(0.0, 1 - t / 0.6);
+                  return float(env * (0.3 * std::sin(2 * M_PI * 2400 * t) +
+                                      0.1 * std::uniform_real_distribution<double>(-1, 1)(g)));
+              }));
     ok &= ogg(snd / "wreck.ogg", synth(1.2, [](double t, std::mt19937& g) {
-        return float(std::exp(-t * 3) * std::uniform_real_distribution<double>(-0.8, 0.8)(g));
-    }));
+                  return float(std::exp(-t * 3) *
+                               std::uniform_real_distribution<double>(-0.8, 0.8)(g));
+              }));
 
     if (!ok) {
         std::fprintf(stderr, "larkspur_assets: could not write every file\n");

@@ -75,7 +75,7 @@ private:
     WindowConfig config_;
     int width_ = 0, height_ = 0;
     std::shared_ptr<display::Stage> stage_;
-    void* sdl_ = nullptr;  // SDL_Window*
+    void* sdl_ = nullptr; // SDL_Window*
 };
 
 class Application {
@@ -136,4 +136,4 @@ public:
 // "Error" with only an OK button (when a display is there).
 void showErrorBox(const std::string& text);
 
-}  // namespace app
+} // namespace app

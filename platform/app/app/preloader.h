@@ -31,4 +31,4 @@ private:
     std::vector<std::shared_ptr<display::AssetLibrary>> libraries_;
 };
 
-}  // namespace app
+} // namespace app

@@ -28,8 +28,8 @@ public:
 
     bool exists(const std::string& id) const;
     bool isClass(const std::string& id) const { return fontClasses_.count(id) != 0; }
-    std::string getPath(const std::string& id) const;  // "" when unknown or by class
-    AssetType getType(const std::string& id) const;     // throws for an unknown id
+    std::string getPath(const std::string& id) const; // "" when unknown or by class
+    AssetType getType(const std::string& id) const;   // throws for an unknown id
 
     // Loaders; each throws std::runtime_error naming the id when it cannot.
     virtual std::string getText(const std::string& id) const;
@@ -49,7 +49,7 @@ class Assets {
 public:
     static void registerLibrary(const std::string& name, std::shared_ptr<AssetLibrary> library);
     static std::shared_ptr<AssetLibrary> getLibrary(const std::string& name);
-    static void unregisterAll();  // also clears the caches
+    static void unregisterAll(); // also clears the caches
 
     static std::string getText(const std::string& id);
     // Cached per id: every user of one id shares one image.
@@ -59,4 +59,4 @@ public:
     static void clearCache();
 };
 
-}  // namespace display
+} // namespace display

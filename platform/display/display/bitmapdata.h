@@ -51,4 +51,4 @@ private:
     cairo_surface_t* surface_;
 };
 
-}  // namespace display
+} // namespace display

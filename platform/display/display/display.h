@@ -26,8 +26,7 @@ class BitmapData;
 
 // Two-phase creation: construct, then run init(args...) once the object is
 // owned by a shared_ptr (so init may hand out references to itself).
-template <class T, class... Args>
-std::shared_ptr<T> make(Args&&... args) {
+template <class T, class... Args> std::shared_ptr<T> make(Args&&... args) {
     auto p = std::make_shared<T>();
     p->init(std::forward<Args>(args)...);
     return p;
@@ -282,9 +281,8 @@ public:
 };
 
 // Helper for casting shared display objects.
-template <class T>
-std::shared_ptr<T> as(const std::shared_ptr<DisplayObject>& o) {
+template <class T> std::shared_ptr<T> as(const std::shared_ptr<DisplayObject>& o) {
     return std::dynamic_pointer_cast<T>(o);
 }
 
-}  // namespace display
+} // namespace display

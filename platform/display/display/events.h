@@ -42,7 +42,8 @@ public:
 
     void stopPropagation() { propagationStopped = true; }
     void preventDefault() {
-        if (cancelable) defaultPrevented = true;
+        if (cancelable)
+            defaultPrevented = true;
     }
     bool isDefaultPrevented() const { return defaultPrevented; }
     bool propagationStopped = false;
@@ -64,7 +65,7 @@ public:
         : Event(std::move(type), true, false), stageX(stageX), stageY(stageY),
           buttonDown(buttonDown) {}
     double stageX, stageY;
-    double localX = 0, localY = 0;  // in the current target's space, set per listener level
+    double localX = 0, localY = 0; // in the current target's space, set per listener level
     bool buttonDown;
 };
 
@@ -153,4 +154,4 @@ void reportUncaughtError(std::exception_ptr error);
 void traceLine(const char* file, int line, const std::string& message);
 #define DISPLAY_TRACE(msg) ::display::traceLine(__FILE_NAME__, __LINE__, (msg))
 
-}  // namespace display
+} // namespace display

@@ -23,8 +23,10 @@ struct Rectangle {
     }
     // Union that ignores empty rectangles (an empty sprite adds nothing).
     Rectangle united(const Rectangle& o) const {
-        if (o.isEmpty()) return *this;
-        if (isEmpty()) return o;
+        if (o.isEmpty())
+            return *this;
+        if (isEmpty())
+            return o;
         double l = std::min(x, o.x), t = std::min(y, o.y);
         double r = std::max(right(), o.right()), b = std::max(bottom(), o.bottom());
         return {l, t, r - l, b - t};
@@ -38,8 +40,8 @@ struct Matrix {
     Point apply(double x, double y) const { return {a * x + c * y + tx, b * x + d * y + ty}; }
     // this after m: first m, then this.
     Matrix operator*(const Matrix& m) const {
-        return {a * m.a + c * m.b,         b * m.a + d * m.b,         a * m.c + c * m.d,
-                b * m.c + d * m.d,         a * m.tx + c * m.ty + tx,  b * m.tx + d * m.ty + ty};
+        return {a * m.a + c * m.b, b * m.a + d * m.b,        a * m.c + c * m.d,
+                b * m.c + d * m.d, a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
     }
     double determinant() const { return a * d - b * c; }
     bool invertible() const {
@@ -48,7 +50,8 @@ struct Matrix {
     }
     Matrix inverted() const {
         double det = determinant();
-        if (det == 0 || !std::isfinite(det)) return {};
+        if (det == 0 || !std::isfinite(det))
+            return {};
         double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
         return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
     }
@@ -58,7 +61,8 @@ struct Matrix {
     }
     // Bounding box of a rectangle after this transform.
     Rectangle transformRect(const Rectangle& r) const {
-        if (r.isEmpty()) return {};
+        if (r.isEmpty())
+            return {};
         Point p[4] = {apply(r.x, r.y), apply(r.right(), r.y), apply(r.x, r.bottom()),
                       apply(r.right(), r.bottom())};
         double l = p[0].x, t = p[0].y, rr = p[0].x, bb = p[0].y;
@@ -72,4 +76,4 @@ struct Matrix {
     }
 };
 
-}  // namespace display
+} // namespace display

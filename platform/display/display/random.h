@@ -25,4 +25,4 @@ private:
     }
 };
 
-}  // namespace display
+} // namespace display

@@ -21,13 +21,13 @@ struct SoundTransform {
 class SoundChannel : public EventDispatcher {
 public:
     void stop();
-    double position() const;  // milliseconds played
+    double position() const; // milliseconds played
     SoundTransform soundTransform;
 
 private:
     friend class Sound;
     friend class SoundMixer;
-    std::shared_ptr<const std::vector<float>> pcm_;  // interleaved stereo
+    std::shared_ptr<const std::vector<float>> pcm_; // interleaved stereo
     size_t frame_ = 0;
     int playsLeft_ = 1;
     bool stopped_ = false;
@@ -42,7 +42,7 @@ public:
     static std::shared_ptr<Sound> fromOgg(const std::string& path);
     static std::shared_ptr<Sound> fromSamples(std::vector<float> interleavedStereo);
 
-    double length() const;  // milliseconds
+    double length() const; // milliseconds
     // Plays from `startTime` ms, `loops` times in all (0 counts as 1). The
     // channel dispatches "soundComplete" on the main thread when it ends.
     std::shared_ptr<SoundChannel> play(double startTime = 0, int loops = 0,
@@ -72,4 +72,4 @@ private:
     static void run(float* out, size_t frames);
 };
 
-}  // namespace display
+} // namespace display

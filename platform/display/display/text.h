@@ -114,4 +114,4 @@ private:
     std::shared_ptr<Font> font_;
 };
 
-}  // namespace display
+} // namespace display

@@ -109,4 +109,4 @@ public:
     static void reset();
 };
 
-}  // namespace tween
+} // namespace tween

@@ -35,7 +35,7 @@ TEST(AppHeadless, FrameOrderTweensFramesAndExit) {
                         [&](display::Event&) { alphaSeenByFrame.push_back(s->alpha()); });
     tween::Actuate::tween(s, 1, {{"alpha", 0}}).ease(tween::Linear::easeNone);
     now = 0.5;
-    a.frame();  // tweens first, so the frame handler sees this frame's value
+    a.frame(); // tweens first, so the frame handler sees this frame's value
     now = 1.0;
     a.frame();
     EXPECT_EQ(alphaSeenByFrame, (std::vector<double>{0.5, 0.0}));
@@ -43,7 +43,7 @@ TEST(AppHeadless, FrameOrderTweensFramesAndExit) {
     app::System::exit(3);
     EXPECT_TRUE(a.exiting());
     EXPECT_EQ(a.exitCode(), 3);
-    EXPECT_EQ(a.exec(), 3);  // an ended application runs no more frames
+    EXPECT_EQ(a.exec(), 3); // an ended application runs no more frames
     EXPECT_EQ(alphaSeenByFrame.size(), 2u);
 }
 
@@ -68,12 +68,12 @@ TEST(AppHeadless, RenderAndResize) {
     a.window().resize(540, 960);
     EXPECT_EQ(stage->stageWidth(), 540);
     EXPECT_EQ(stage->stageHeight(), 960);
-    EXPECT_EQ(resizes, 0);  // announced by the window system, or by the caller
-    a.window().resize(0, -5);  // a window is at least one pixel
+    EXPECT_EQ(resizes, 0);    // announced by the window system, or by the caller
+    a.window().resize(0, -5); // a window is at least one pixel
     EXPECT_EQ(a.window().width(), 1);
     EXPECT_EQ(a.window().height(), 1);
     stage->setSize(100, 100);
     EXPECT_EQ(resizes, 1);
 }
 
-}  // namespace
+} // namespace

@@ -29,7 +29,9 @@ struct BoundsCase {
     Rectangle expected;
 };
 
-void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BoundsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DisplayBounds : public ::testing::TestWithParam<BoundsCase> {};
 
@@ -147,7 +149,7 @@ TEST_F(DisplayPointer, HitsFollowTheScale) {
 TEST_F(DisplayPointer, OverOutAndClick) {
     stage->mouseMove(10, 10);
     stage->mouseMove(100, 120);
-    stage->mouseMove(110, 125);  // still over: nothing new
+    stage->mouseMove(110, 125); // still over: nothing new
     stage->mouseDown(110, 125);
     stage->mouseUp(110, 125);
     stage->mouseMove(300, 500);
@@ -155,14 +157,15 @@ TEST_F(DisplayPointer, OverOutAndClick) {
     stage->mouseMove(100, 120);
     stage->mouseDown(100, 120);
     stage->mouseUp(300, 500);
-    EXPECT_EQ(log, (std::vector<std::string>{"mouseOver", "click", "mouseOut", "mouseOver", "mouseOut"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"mouseOver", "click", "mouseOut", "mouseOver", "mouseOut"}));
 }
 
 TEST_F(DisplayPointer, ObjectMovingUnderAStillPointer) {
     stage->mouseMove(400, 400);
     EXPECT_TRUE(log.empty());
-    item->setX(760);  // now at stage x 400..500
-    item->setY(760);  // stage y 380..420
+    item->setX(760); // now at stage x 400..500
+    item->setY(760); // stage y 380..420
     stage->updatePointer();
     EXPECT_EQ(log, std::vector<std::string>{"mouseOver"});
     item->setVisible(false);
@@ -192,8 +195,8 @@ TEST(DisplayListeners, RegistrationOrderAndChangesDuringDispatch) {
     ListenerId second = 0;
     d->addEventListener("ping", [&](Event&) {
         calls.push_back(1);
-        d->removeEventListener("ping", second);  // removed before its turn: skipped
-        d->addEventListener("ping", [&](Event&) { calls.push_back(4); });  // next dispatch
+        d->removeEventListener("ping", second); // removed before its turn: skipped
+        d->addEventListener("ping", [&](Event&) { calls.push_back(4); }); // next dispatch
     });
     second = d->addEventListener("ping", [&](Event&) { calls.push_back(2); });
     d->addEventListener("ping", [&](Event&) { calls.push_back(3); });
@@ -228,7 +231,8 @@ TEST(DisplayListeners, OwnedListenerGoesWithItsOwner) {
     auto d = std::make_shared<EventDispatcher>();
     int calls = 0;
     auto owner = std::make_shared<int>(1);
-    d->addEventListener("x", [&](Event&) { ++calls; }, owner);
+    d->addEventListener(
+        "x", [&](Event&) { ++calls; }, owner);
     Event e("x");
     d->dispatchEvent(e);
     owner.reset();
@@ -252,13 +256,13 @@ TEST(DisplayBubbling, MouseEventsClimbKeyEventsToo) {
                                (e.target == o ? "=target" : ""));
             });
     stage->mouseMove(5, 5);
-    Event plain("plain");  // does not bubble
+    Event plain("plain"); // does not bubble
     inner->dispatchEvent(plain);
     stage->setFocus(inner);
     stage->keyDown(65);
-    EXPECT_EQ(seen, (std::vector<std::string>{
-                        "mouseOver@cur=target", "mouseOver@cur", "mouseOver@cur",
-                        "plain@cur=target", "keyDown@cur=target", "keyDown@cur", "keyDown@cur"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"mouseOver@cur=target", "mouseOver@cur",
+                                              "mouseOver@cur", "plain@cur=target",
+                                              "keyDown@cur=target", "keyDown@cur", "keyDown@cur"}));
 
     // stopPropagation ends the climb after the current object.
     seen.clear();
@@ -281,29 +285,31 @@ TEST(DisplayStageEvents, AddedToStageOncePerObject) {
     b->addChild(c);
     std::vector<std::string> log;
     auto watch = [&](const std::shared_ptr<Sprite>& s, const char* name) {
-        s->addEventListener(Event::ADDED_TO_STAGE, [&log, name](Event&) { log.push_back(std::string("+") + name); });
-        s->addEventListener(Event::REMOVED_FROM_STAGE, [&log, name](Event&) { log.push_back(std::string("-") + name); });
+        s->addEventListener(Event::ADDED_TO_STAGE,
+                            [&log, name](Event&) { log.push_back(std::string("+") + name); });
+        s->addEventListener(Event::REMOVED_FROM_STAGE,
+                            [&log, name](Event&) { log.push_back(std::string("-") + name); });
     };
     watch(a, "a");
     watch(b, "b");
     watch(c, "c");
     auto offstage = std::make_shared<Sprite>();
-    offstage->addChild(a);  // not on the stage: nothing
+    offstage->addChild(a); // not on the stage: nothing
     EXPECT_TRUE(log.empty());
-    stage->addChild(a);  // moved from an off-stage parent onto the stage
+    stage->addChild(a); // moved from an off-stage parent onto the stage
     EXPECT_EQ(log, (std::vector<std::string>{"+a", "+b", "+c"}));
     EXPECT_EQ(c->stage(), stage.get());
     log.clear();
     auto holder = std::make_shared<Sprite>();
     stage->addChild(holder);
-    holder->addChild(b);  // stays on the stage, changes parent
+    holder->addChild(b); // stays on the stage, changes parent
     EXPECT_EQ(log, (std::vector<std::string>{"-b", "-c", "+b", "+c"}));
     log.clear();
     stage->removeChild(holder.get());
     EXPECT_EQ(log, (std::vector<std::string>{"-b", "-c"}));
     EXPECT_EQ(c->stage(), nullptr);
     EXPECT_THROW(stage->removeChild(holder.get()), std::invalid_argument);
-    EXPECT_THROW(b->addChild(holder), std::invalid_argument);  // its own ancestor
+    EXPECT_THROW(b->addChild(holder), std::invalid_argument); // its own ancestor
 }
 
 TEST(DisplayStageEvents, EnterFrameReachesOnlyObjectsOnTheStageInOrder) {
@@ -315,12 +321,12 @@ TEST(DisplayStageEvents, EnterFrameReachesOnlyObjectsOnTheStageInOrder) {
     second->addEventListener(Event::ENTER_FRAME, [&](Event&) { log.push_back("second"); });
     first->addEventListener(Event::ENTER_FRAME, [&](Event&) {
         log.push_back("first");
-        stage->removeChild(third.get());  // leaves within the frame: skipped
+        stage->removeChild(third.get()); // leaves within the frame: skipped
     });
     third->addEventListener(Event::ENTER_FRAME, [&](Event&) { log.push_back("third"); });
     stage->addChild(third);
     stage->addChild(first);
-    stage->broadcastEnterFrame();  // second is off the stage
+    stage->broadcastEnterFrame(); // second is off the stage
     stage->addChild(second);
     stage->addChild(third);
     stage->broadcastEnterFrame();
@@ -335,7 +341,7 @@ TEST(DisplayStageEvents, EnterFrameReachesOnlyObjectsOnTheStageInOrder) {
 
 TEST(DisplayBitmapDraw, BakesASubtreeThroughAMatrix) {
     auto root = std::make_shared<Sprite>();
-    root->setX(500);  // the source's own transform is ignored
+    root->setX(500); // the source's own transform is ignored
     root->setAlpha(0.1);
     auto red = box(20, 10, 0xFF0000);
     red->setX(5);
@@ -344,11 +350,11 @@ TEST(DisplayBitmapDraw, BakesASubtreeThroughAMatrix) {
     half->setX(30);
     half->setAlpha(0.5);
     root->addChild(half);
-    auto turned = box(10, 4, 0x00FF00);  // rotated 90: covers x -4..0, y 0..10
+    auto turned = box(10, 4, 0x00FF00); // rotated 90: covers x -4..0, y 0..10
     turned->setX(50);
     turned->setRotation(90);
     root->addChild(turned);
-    auto mirrored = box(10, 10, 0xFFFF00);  // mirrored: covers x 60..70
+    auto mirrored = box(10, 10, 0xFFFF00); // mirrored: covers x 60..70
     mirrored->setX(70);
     mirrored->setScaleX(-1);
     root->addChild(mirrored);
@@ -369,7 +375,7 @@ TEST(DisplayBitmapDraw, BakesASubtreeThroughAMatrix) {
     EXPECT_EQ(bd.getPixel32(50, 10), 0x00000000u);
     EXPECT_EQ(bd.getPixel32(61, 10), 0xFFFFFF00u);
     EXPECT_EQ(bd.getPixel32(70, 10), 0x00000000u);
-    EXPECT_EQ(bd.getPixel32(-1, 0), 0u);  // outside the image
+    EXPECT_EQ(bd.getPixel32(-1, 0), 0u); // outside the image
 
     // Baked pictures are shown through a Bitmap like any image.
     auto bdShared = std::make_shared<BitmapData>(4, 4, true, 0xFF123456);
@@ -404,7 +410,7 @@ TEST(DisplayBitmapDraw, ZeroScaleDrawsNothingAndBadSizesThrow) {
 
 TEST(DisplaySounds, CompletionArrivesOnTheMainThreadAfterEveryLoop) {
     SoundMixer::stopAll();
-    auto sound = Sound::fromSamples(std::vector<float>(2 * 4410, 0.25f));  // 0.1 s
+    auto sound = Sound::fromSamples(std::vector<float>(2 * 4410, 0.25f)); // 0.1 s
     EXPECT_NEAR(sound->length(), 100, 1e-9);
     int done = 0;
     auto ch = sound->play(0, 2, {0.5, 0});
@@ -432,4 +438,4 @@ TEST(DisplaySounds, CompletionArrivesOnTheMainThreadAfterEveryLoop) {
     EXPECT_THROW(Sound::fromOgg("/nonexistent.ogg"), std::runtime_error);
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,8 @@ protected:
         for (int x = 0; x < bd.width(); ++x)
             for (int y = y0; y < y1 && y < bd.height(); ++y)
                 if ((bd.getPixel(x, y) & 0xFF) < 128) {
-                    if (lo < 0) lo = x;
+                    if (lo < 0)
+                        lo = x;
                     hi = x;
                 }
         return {lo, hi};
@@ -48,7 +49,7 @@ protected:
 TEST_F(DisplayText, FontNameIsTheFamilyInTheFile) {
     EXPECT_EQ(font->fontName, "DejaVu Sans");
     EXPECT_EQ(Font::find("DejaVu Sans"), font);
-    EXPECT_EQ(Font::find("No Such Face"), font);  // falls back to a registered face
+    EXPECT_EQ(Font::find("No Such Face"), font); // falls back to a registered face
     EXPECT_THROW(Font::fromFile("/nonexistent/font.ttf"), std::runtime_error);
 }
 
@@ -114,9 +115,10 @@ TEST_F(DisplayText, ColourChangesTheInk) {
     int exact = 0;
     for (int y = 0; y < bd.height(); ++y)
         for (int x = 0; x < bd.width(); ++x)
-            if (bd.getPixel(x, y) == 0xFE0000) ++exact;
-    EXPECT_GT(exact, 200);  // stems are several pixels wide at this size
+            if (bd.getPixel(x, y) == 0xFE0000)
+                ++exact;
+    EXPECT_GT(exact, 200); // stems are several pixels wide at this size
     EXPECT_EQ(bd.getPixel(0, 0), 0xFFFFFFu);
 }
 
-}  // namespace
+} // namespace

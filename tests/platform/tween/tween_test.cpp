@@ -22,7 +22,7 @@ protected:
         now = t;
         Actuate::update();
     }
-    double now = 10;  // tweens start at the clock's time, not at 0
+    double now = 10; // tweens start at the clock's time, not at 0
 };
 
 TEST_F(TweenActuate, SineEaseInValuesAtGivenTimes) {
@@ -39,7 +39,7 @@ TEST_F(TweenActuate, SineEaseInValuesAtGivenTimes) {
         EXPECT_NEAR(s->alpha(), p.alpha, 1e-12) << p.t;
         EXPECT_EQ(done, 0);
     }
-    at(10.6);  // past the end: exactly the target, completed once
+    at(10.6); // past the end: exactly the target, completed once
     EXPECT_EQ(s->alpha(), 0);
     EXPECT_EQ(done, 1);
     at(11);
@@ -51,7 +51,7 @@ TEST_F(TweenActuate, DefaultEaseAndSeveralProperties) {
     auto s = std::make_shared<display::Sprite>();
     s->setX(100);
     Actuate::tween(s, 2, {{"x", 200}, {"rotation", 90}});
-    at(11);  // k = 0.5
+    at(11); // k = 0.5
     double e = Expo::easeOut(0.5);
     EXPECT_NEAR(s->x(), 100 + 100 * e, 1e-9);
     EXPECT_NEAR(s->rotation(), 90 * e, 1e-9);
@@ -68,7 +68,7 @@ TEST_F(TweenActuate, OverwriteStopsTheSamePropertyOnly) {
     Actuate::tween(s, 1, {{"alpha", 1}}).ease(Linear::easeNone).onComplete([&] {
         done.push_back("second alpha");
     });
-    at(11);  // the x tween ends; the first alpha tween is gone
+    at(11); // the x tween ends; the first alpha tween is gone
     EXPECT_EQ(s->x(), 50);
     EXPECT_NEAR(s->alpha(), half + (1 - half) * 0.5, 1e-9);
     at(11.5);
@@ -89,7 +89,8 @@ TEST_F(TweenActuate, TimersFireOnceAtTheirTime) {
         // Started from a handler: counts from now, not from the earlier start.
         Actuate::timer(1).onComplete([&] { fired.push_back(now); });
     });
-    for (double t : {10.5, 10.999, 11.0, 11.5, 12.0, 12.999, 13.0, 20.0}) at(t);
+    for (double t : {10.5, 10.999, 11.0, 11.5, 12.0, 12.999, 13.0, 20.0})
+        at(t);
     EXPECT_EQ(fired, (std::vector<double>{11.0, 12.0, 13.0}));
 }
 
@@ -97,7 +98,7 @@ TEST_F(TweenActuate, ErrorsInHandlersAndVanishedTargets) {
     auto gone = std::make_shared<display::Sprite>();
     bool goneDone = false;
     Actuate::tween(gone, 1, {{"alpha", 0}}).onComplete([&] { goneDone = true; });
-    gone.reset();  // a tween does not keep its target alive
+    gone.reset(); // a tween does not keep its target alive
     int later = 0;
     Actuate::timer(1).onComplete([] { throw std::runtime_error("handler failed"); });
     Actuate::timer(1).onComplete([&] { ++later; });
@@ -121,4 +122,4 @@ TEST_F(TweenActuate, StopEndsWithoutCompleting) {
     EXPECT_GT(s->alpha(), 0);
 }
 
-}  // namespace
+} // namespace
