@@ -129,6 +129,28 @@ class LarkspurMenus(unittest.TestCase):
             finally:
                 g.p.kill()
 
+    def test_menu_follows_a_resized_window(self):
+        with e2e.Display(1800, 1600) as d:
+            g = Game(d)
+            try:
+                _, tall = g.lines(2)
+                d.run("xdotool", "windowsize", g.wid, "1200", "800")
+                e2e.wait_until(lambda: d.window_geometry(g.wid)[2:] == (1200, 800),
+                               what="the new size")
+                g.x, g.y, g.w, g.h = d.window_geometry(g.wid)
+                # Landscape: the design screen fills the height (scale 800 / 1920) and
+                # is centred across, so the column's middle stays at x = 600.
+                def rescaled():
+                    _, lines = g.lines(2)
+                    return lines if lines[1][0] - lines[0][0] < tall[1][0] - tall[0][0] - 3 else None
+                lines = e2e.wait_until(rescaled, what="a smaller menu")
+                (t0, b0, l0, r0), (t1, b1, l1, r1) = lines
+                self.assertLess(abs((l0 + max(r0, r1)) / 2 - (g.x + 600)), 4)
+                step = (t1 - t0) / (tall[1][0] - tall[0][0])
+                self.assertAlmostEqual(step, (800 / 1920) / 0.5, delta=0.06)
+            finally:
+                g.p.kill()
+
     def test_broken_configuration_is_reported(self):
         with tempfile.TemporaryDirectory() as tmp, e2e.Display(1200, 1600) as d:
             stage = e2e.copy_stage("larkspur", tmp)
