@@ -26,6 +26,21 @@ struct Window::Impl {
 
 namespace {
 
+// Over one of our windows the position comes from its own motion events: the
+// global query can lag behind pointer moves that produce no button events
+// (seen on X servers without input-extension raw events).
+void ScreenCursor(int& x, int& y) {
+    if (SDL_Window* focus = SDL_GetMouseFocus()) {
+        int mx = 0, my = 0, wx = 0, wy = 0;
+        SDL_GetMouseState(&mx, &my);
+        SDL_GetWindowPosition(focus, &wx, &wy);
+        x = wx + mx;
+        y = wy + my;
+        return;
+    }
+    SDL_GetGlobalMouseState(&x, &y);
+}
+
 struct Runtime {
     std::unordered_map<uint32_t, Window*> windows;
     // Pending messages from head on; the storage is reused once drained, so a
@@ -41,7 +56,7 @@ struct Runtime {
             auto it = windows.find(id);
             return it == windows.end() ? nullptr : it->second;
         };
-        translator.screenCursor = [](int& x, int& y) { SDL_GetGlobalMouseState(&x, &y); };
+        translator.screenCursor = [](int& x, int& y) { ScreenCursor(x, y); };
         translator.wantsDoubleClicks = [](Window* w) { return w->impl()->doubleClicks; };
         translator.clientSize = [](Window* w, int& cw, int& ch) {
             cw = w->Width();
@@ -421,7 +436,7 @@ void ShowCursor(bool show) {
 void GetCursorPos(int& x, int& y) {
     x = y = 0;
     if (detail::EnsureVideo(nullptr))
-        SDL_GetGlobalMouseState(&x, &y);
+        ScreenCursor(x, y);
 }
 
 } // namespace win

@@ -200,7 +200,16 @@ class Display:
 
     # input (XTEST: goes to the focused window, as a real keyboard would)
     def key(self, *keys, delay_ms=30):
+        """Taps keys. Press and release come microseconds apart: programs that
+        poll key state once per update can miss such a tap; use hold() there."""
         self.run("xdotool", "key", "--delay", str(delay_ms), *keys)
+
+    def hold(self, key, seconds=0.15):
+        """Presses a key, keeps it down long enough for a polling loop to see it
+        (several 30 ms updates), and releases it."""
+        self.run("xdotool", "keydown", key)
+        time.sleep(seconds)
+        self.run("xdotool", "keyup", key)
 
     def key_down(self, key):
         self.run("xdotool", "keydown", key)

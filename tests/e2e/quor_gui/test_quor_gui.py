@@ -17,10 +17,8 @@ AWAY = (200, 260)  # below every widget
 
 
 def hover(d, x, y):
-    """Puts the mouse at (x, y). The right-button click makes the system's
-    global cursor position catch up: under Xvfb it follows XTest moves only
-    on button events. It is no left click, so it presses nothing."""
-    d.click(x, y, button=3)
+    """Puts the mouse at (x, y) with a plain move, as a player would."""
+    d.move(x, y)
 
 
 class GuiDemo(unittest.TestCase):
