@@ -61,7 +61,8 @@ TEST_F(InetTest, FailuresAndEarlyReturn) {
     ASSERT_NE(r, nullptr);
     char buf[4096];
     long n, total = 0;
-    while ((n = r->Read(buf, sizeof buf)) > 0) total += n;
+    while ((n = r->Read(buf, sizeof buf)) > 0)
+        total += n;
     EXPECT_EQ(n, -1);
     EXPECT_EQ(total, 1000);
     // Only http and https, redirects included; nothing listening: no request.
@@ -77,7 +78,7 @@ TEST_F(InetTest, FailuresAndEarlyReturn) {
     while (slow->Read(buf, sizeof buf) == sizeof buf) {
     }
     std::atomic<bool> keepGoing{false};
-    long got = slow->Read(buf, sizeof buf, &keepGoing);  // the trickle is 1 byte a time
+    long got = slow->Read(buf, sizeof buf, &keepGoing); // the trickle is 1 byte a time
     EXPECT_GE(got, 0);
     EXPECT_LT(got, 64);
 }
@@ -89,4 +90,4 @@ TEST(InetProbe, ReplaceableConnectivity) {
     EXPECT_NE(inet::ConnectedState(), inet::Connection::Unknown);
 }
 
-}  // namespace
+} // namespace
