@@ -1,4 +1,4 @@
-"""libravenquill.so exports the rq* functions of its families and nothing else."""
+"""libravenquill.so exports the 108 rq* functions and nothing else."""
 import os
 import subprocess
 import unittest
@@ -37,7 +37,6 @@ FAMILIES = {
                  "rqInetCurrentFile rqInetCurrentPercent",
 }
 ALL = {name for names in FAMILIES.values() for name in names.split()}
-BUILT_HERE = ("core", "input", "log", "ini")
 
 
 class Exports(unittest.TestCase):
@@ -56,8 +55,8 @@ class Exports(unittest.TestCase):
         self.assertEqual(strays, [], "exported beyond the interface")
         for name, kind in symbols.items():
             self.assertEqual(kind, "T", name + " is not a function")
-        for family in BUILT_HERE:
-            missing = [n for n in FAMILIES[family].split() if n not in symbols]
+        for family, names in FAMILIES.items():
+            missing = [n for n in names.split() if n not in symbols]
             self.assertEqual(missing, [], family)
 
 
