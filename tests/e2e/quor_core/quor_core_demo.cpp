@@ -7,9 +7,11 @@
 // every key and
 // button that becomes held or released with its code, the frames per second
 // when they change, and ends with exit code 0 when Escape is held.
-// "--fullscreen" asks for the full-screen display mode.
+// "--fullscreen" asks for the full-screen display mode; "--size WxH" asks for
+// another window size.
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <string>
 
 #include "DControl.h"
@@ -78,8 +80,16 @@ void Render(TEngine e) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool fullscreen = argc > 1 && std::string(argv[1]) == "--fullscreen";
-    Eng.InitDisplayMode(320, 240, QUOR_GL | (fullscreen ? QUOR_FULLSCREEN : 0), 32);
+    bool fullscreen = false;
+    int width = 320, height = 240;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--fullscreen")
+            fullscreen = true;
+        else if (arg == "--size" && i + 1 < argc)
+            std::sscanf(argv[++i], "%dx%d", &width, &height);
+    }
+    Eng.InitDisplayMode(width, height, QUOR_GL | (fullscreen ? QUOR_FULLSCREEN : 0), 32);
     Eng.InitTitle("Quor core demo");
     Eng.InitInitFunc(&Init);
     Eng.InitRenderFunc(&Render);

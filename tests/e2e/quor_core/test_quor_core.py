@@ -129,6 +129,25 @@ class QuorCore(unittest.TestCase):
             self.assertEqual(fps[0], 0)
             self.assertTrue(any(f > 0 for f in fps[1:]), fps)
 
+    def test_window_is_centred_or_kept_on_screen(self):
+        cases = [
+            # screen, asked size, expected client geometry
+            ((1920, 1080), (800, 600), (560, 240, 800, 600)),
+            # Wider than the screen: kept at x = 0, still centred vertically.
+            ((1024, 768), (1200, 300), (0, 234, 1200, 300)),
+            # Odd leftovers round down: (1024 - 321) div 2, (768 - 241) div 2.
+            ((1024, 768), (321, 241), (351, 263, 321, 241)),
+        ]
+        for screen, size, geometry in cases:
+            with self.subTest(screen=screen, size=size), e2e.Display(*screen) as d:
+                p = d.start("quor_core_demo", "--size", "%dx%d" % size)
+                try:
+                    wid = d.find_window("^Quor core demo$")
+                    e2e.wait_until(lambda: d.window_geometry(wid) == geometry,
+                                   what="window geometry %r" % (geometry,))
+                finally:
+                    p.kill()
+
     def test_fullscreen_covers_the_screen(self):
         with e2e.Display(800, 600) as d:
             p = d.start("quor_core_demo", "--fullscreen")
