@@ -26,9 +26,23 @@ void TStreamFile::Init(const std::string& name, TFileMode mode) {
         F = std::fopen(name.c_str(), "rb");
         FReadable = F != nullptr;
     } else {
-        FTempName = name + ".tmp" + IntToStr(int32_t(getpid()));
-        F = std::fopen(FTempName.c_str(), "wb");
-        FWritable = F != nullptr;
+        // The target itself is only replaced on Done; a target that could not be
+        // opened for writing fails here, as opening it directly would.
+        struct stat target;
+        bool refused = false;
+        if (stat(name.c_str(), &target) == 0) {
+            if (S_ISDIR(target.st_mode)) {
+                errno = EISDIR;
+                refused = true;
+            } else if (access(name.c_str(), W_OK) != 0) {
+                refused = true;
+            }
+        }
+        if (!refused) {
+            FTempName = name + ".tmp" + IntToStr(int32_t(getpid()));
+            F = std::fopen(FTempName.c_str(), "wb");
+            FWritable = F != nullptr;
+        }
     }
     // fopen takes a folder for reading; it is no file to read, so it fails here.
     struct stat info;

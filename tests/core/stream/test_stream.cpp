@@ -213,6 +213,9 @@ TEST_F(DStreamFile, MissingFileIsFatalWithModeAndErrno) {
     std::string nowhere = (dir / "no" / "dir.txt").string();
     EXPECT_EQ(FatalOf([&] { TStreamFile::Create(nowhere, FM_WRITE); }),
               "File " + nowhere + " has not opened with mode 1: " + std::to_string(ENOENT));
+    // A folder does not open for writing either.
+    EXPECT_EQ(FatalOf([&] { TStreamFile::Create(dir.string(), FM_WRITE); }),
+              "File " + dir.string() + " has not opened with mode 1: " + std::to_string(EISDIR));
 }
 
 TEST(DStreamFileExit, MissingAssetEndsTheProcess) {
