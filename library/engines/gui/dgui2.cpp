@@ -94,6 +94,12 @@ TWidget& TWidget::operator=(TWidget&& other) noexcept {
 }
 
 void TWidget::Init(PWidget parent) {
+    // A widget built afresh (a menu rebuilt on every load) leaves its old
+    // place first, so no parent lists it twice and no child points back to it.
+    Unlink(this);
+    for (PWidget c : Sub)
+        if (c->Parent == this)
+            c->Parent = nullptr;
     TImbeddedTree<PWidget>::Init();
     FGui = parent ? parent->FGui : nullptr;
     Link(this, parent);

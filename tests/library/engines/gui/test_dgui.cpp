@@ -219,6 +219,31 @@ TEST_F(Gui2, WidgetsHeldByValueKeepTheirPlaceWhenMovedOrDestroyed) {
     EXPECT_TRUE(root.Sub.empty());
 }
 
+TEST_F(Gui2, InitAgainRebuildsAWidgetInPlaceOfTheOldOne) {
+    // A menu builds its label and buttons afresh on every load.
+    Probe panel, kid;
+    panel.Init(&root, "panel");
+    kid.Init(&panel, "kid");
+    TCommonButton button;
+    int presses = 0;
+    for (int load = 0; load < 3; ++load) {
+        panel.Init(&root, "panel");
+        button.Init(&root, {50, 100}, {300, 30}, "map", [&](TCommonButton*) { ++presses; });
+    }
+    EXPECT_EQ(root.Sub, (std::vector<PWidget>{&panel, &button}));
+    EXPECT_TRUE(panel.Sub.empty());
+    EXPECT_EQ(kid.Parent, nullptr);
+    gLog.clear();
+    root.Render();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"render panel"}));
+    root.OnLeftMouseClick({60, 110});
+    EXPECT_EQ(presses, 1);
+    // Moved under another parent by a new Init.
+    button.Init(&panel, {50, 100}, {300, 30}, "map", nullptr);
+    EXPECT_EQ(root.Sub, (std::vector<PWidget>{&panel}));
+    EXPECT_EQ(panel.Sub, (std::vector<PWidget>{&button}));
+}
+
 TEST(GuiStyle, ColoursComeFromTheStyleWithTheirDefaults) {
     struct Case {
         std::string text;
