@@ -427,7 +427,9 @@ void Update() {
                 c->sliding = false;
             }
         }
-        return;
+        // The rest of the pass runs as usual: an open console still takes
+        // its keys while it slides out, a closed one still fires bindings
+        // while it slides in.
     }
     if (c->open) {
         if (!c->history.empty()) {
@@ -445,10 +447,10 @@ void Update() {
             const std::string line = rqInpGetReadKeys();
             if (!line.empty()) {
                 HistoryAdd(*c, line);
-                rqInpBeginReadKeys(nullptr);
                 Execute(line);
                 if (!g_console)
                     return;
+                rqInpBeginReadKeys(nullptr);
             }
         }
         g_console->caretVisible = (MsTimer() / kCaretBlinkMs) % 2 == 1;

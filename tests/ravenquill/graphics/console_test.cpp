@@ -177,6 +177,51 @@ TEST_F(ConsoleTest, HistoryKeepsDistinctLinesNewestFirst) {
     EXPECT_EQ(Lines().front(), "32");
 }
 
+std::string g_seenCapture;
+void PeekCapture(const char*) {
+    g_seenCapture = rqInpGetReadKeys();
+    rqInpBeginReadKeys("left by the command");
+}
+
+TEST_F(ConsoleTest, EnteredLineRunsBeforeTheNewEmptyCapture) {
+    rqConsoleRegCmd("peek", reinterpret_cast<void*>(&PeekCapture), rqCmdProc);
+    Open();
+    Enter("peek now");
+    EXPECT_EQ(g_seenCapture, "peek now");
+    EXPECT_STREQ(rqInpGetReadKeys(), "");
+    EXPECT_TRUE(rq::input::Capturing());
+}
+
+TEST_F(ConsoleTest, SlidingConsoleKeepsItsStateRules) {
+    rqConsoleRegCmd("shot", reinterpret_cast<void*>(&Shot), rqCmdProc);
+    rq::console::Execute("bind f1 shot");
+    // Sliding in, the console is still closed: a held bound key fires.
+    rq::input::KeyDown(112);
+    rq::input::KeyDown(0xC0);
+    rq::console::Update();
+    EXPECT_FALSE(rqConsoleIsActive());
+    EXPECT_EQ(g_calls, std::vector<std::string>{"nil"});
+    rq::input::KeyUp(112);
+    rq::input::KeyUp(0xC0);
+    Open();
+    g_calls.clear();
+
+    // Sliding out, it is still open: bindings rest and the history key works
+    // until the slide empties the capture again.
+    Enter("echo one");
+    rq::input::KeyUp(0x26);
+    rq::input::KeyDown(112);
+    rq::input::KeyDown(0xC0);
+    rq::console::Update();
+    EXPECT_TRUE(rqConsoleIsActive());
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_STREQ(rqInpGetReadKeys(), "echo one");
+    rq::console::Update();
+    EXPECT_STREQ(rqInpGetReadKeys(), "");
+    rq::input::KeyUp(112);
+    rq::input::KeyUp(0xC0);
+}
+
 TEST_F(ConsoleTest, EnterWithEmptyLineDoesNothing) {
     Open();
     const size_t lines = Lines().size();
