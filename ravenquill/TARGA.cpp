@@ -77,10 +77,13 @@ bool DecodePixels(Reader& r, bool rle, size_t pixels, size_t inBytes, size_t out
             for (size_t i = 0; i < count && i < room; ++i)
                 std::memcpy(out + (done + i) * outBytes, value, outBytes);
         } else {
-            const uint8_t* src = r.Need(count * inBytes);
+            // Values are read one by one up to the image's end; those past it
+            // are never read, so a file may end there.
+            const size_t take = count < room ? count : room;
+            const uint8_t* src = r.Need(take * inBytes);
             if (!src)
                 return false;
-            for (size_t i = 0; i < count && i < room; ++i)
+            for (size_t i = 0; i < take; ++i)
                 if (!convert(src + i * inBytes, out + (done + i) * outBytes))
                     return false;
         }

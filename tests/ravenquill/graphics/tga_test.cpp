@@ -106,6 +106,15 @@ std::vector<DecodeCase> DecodeCases() {
         cases.push_back({"type10_16_run_cut", s, 24, Bytes(12, 248)});
     }
     {
+        // A raw packet of 6 on a 4-pixel image: the file may end after the
+        // fourth value.
+        TgaSpec s;
+        s.type = 11;
+        s.depth = 8;
+        s.data = {0x05, 1, 2, 3, 4};
+        cases.push_back({"type11_raw_cut_at_file_end", s, 24, {3, 3, 3, 4, 4, 4, 1, 1, 1, 2, 2, 2}});
+    }
+    {
         TgaSpec s;
         s.type = 1;
         s.depth = 8;
