@@ -52,7 +52,15 @@ void LogException(const char* heading, std::exception_ptr ex) {
 void Shutdown() {
     EngineState& e = Engine();
     Log(LogSeparator, "-");
-    if (e.callbacks.quit) e.callbacks.quit();
+    // A throwing QuitProc must not skip the rest: the window, the context and
+    // the other families are still released and the stop line written.
+    if (e.callbacks.quit) {
+        try {
+            e.callbacks.quit();
+        } catch (...) {
+            LogException("Error in a Host Callback!", std::current_exception());
+        }
+    }
     if (Hooks().packReset) Hooks().packReset();
     if (Hooks().soundShutdown) Hooks().soundShutdown();
     if (Hooks().consoleRelease) Hooks().consoleRelease();

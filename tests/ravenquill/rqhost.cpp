@@ -5,7 +5,8 @@
 //
 //   rqhost [--caption TEXT] [--size WxH] [--stop-frame N] [--stop-in init|load]
 //          [--aa N] [--vsync] [--fullscreen] [--nolog] [--log NAME]
-//          [--throw-load] [--throw-frame N] [--capture TEXT] [--no-callbacks]
+//          [--throw-load] [--throw-frame N] [--throw-quit] [--capture TEXT]
+//          [--no-callbacks]
 //
 // Escape ends the run (rqStop); M moves the cursor to (10, 20) in the window;
 // key-ups, button-ups (with the cursor), double clicks and wheel notches are
@@ -29,7 +30,7 @@ long g_stopFrame = 0;
 std::string g_stopIn;
 int g_aa = 0;
 bool g_vsync = false, g_fullscreen = false, g_log = true, g_throwLoad = false;
-bool g_capture = false;
+bool g_capture = false, g_throwQuit = false;
 long g_throwFrame = 0;
 std::string g_captureText;
 std::string g_lastCapture;
@@ -102,7 +103,10 @@ void Frame() {
     }
 }
 
-void Quit() { Say("quit frames=%ld", g_frames); }
+void Quit() {
+    Say("quit frames=%ld", g_frames);
+    if (g_throwQuit) throw std::runtime_error("quit failed");
+}
 
 }  // namespace
 
@@ -129,6 +133,7 @@ int main(int argc, char** argv) {
         else if (a == "--log") logName = next();
         else if (a == "--throw-load") g_throwLoad = true;
         else if (a == "--throw-frame") g_throwFrame = std::atol(next().c_str());
+        else if (a == "--throw-quit") g_throwQuit = true;
         else if (a == "--capture") {
             g_capture = true;
             g_captureText = next();

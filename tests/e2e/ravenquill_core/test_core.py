@@ -152,6 +152,15 @@ class HostRun(unittest.TestCase):
         self.assertEqual(lines[-4:], ["-- Error in a Host Callback!", "-- Message: frame failed",
                                       DASHES, "- Ravenquill Stopped."])
 
+    def test_a_throwing_quit_still_releases_everything(self):
+        with e2e.Display(640, 480) as d:
+            code, out, _ = self.run_host("--throw-quit", "--stop-frame", "2", env=d.env)
+        self.assertEqual(code, 0)
+        self.assertEqual(out[-2:], ["quit frames=2", "returned"])
+        lines = log_lines(read_log(self.dir))
+        self.assertEqual(lines[-4:], [DASHES, "-- Error in a Host Callback!",
+                                      "-- Message: quit failed", "- Ravenquill Stopped."])
+
     def test_multisample_probe_and_log_name(self):
         # 8 samples may not exist: the probe settles on what the driver has
         # (or 0), and the start goes on either way.
