@@ -1,5 +1,7 @@
 #include "rqDirectSound.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -85,9 +87,10 @@ private:
     std::unique_ptr<PackStream> entry_;
 };
 
+// A regular file: a folder of that name is not a sample.
 bool FileExists(const std::string& path) {
-    std::ifstream f(rq::SystemPath(path), std::ios::binary);
-    return f.is_open();
+    struct stat st{};
+    return ::stat(rq::SystemPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 uint16_t LoadSample(const char* packArg, const char* fileArg) {

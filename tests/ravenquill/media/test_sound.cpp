@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "audio.h"
 #include "log_capture.h"
 #include "mpxwriter.h"
@@ -138,6 +140,12 @@ TEST_F(SoundTest, LoadChecksTheHeaderAndLogsDetails) {
     EXPECT_EQ(rqSoundLoad(nullptr, missing.c_str()), kNoSound);
     EXPECT_EQ(testlog::Take(),
               (std::vector<testlog::Line>{{"Sound > File Not Found: \"" + missing + "\"", 2}}));
+    // A folder is not a file either.
+    std::string folder = dir / "folder.wav";
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(rqSoundLoad(nullptr, folder.c_str()), kNoSound);
+    EXPECT_EQ(testlog::Take(),
+              (std::vector<testlog::Line>{{"Sound > File Not Found: \"" + folder + "\"", 2}}));
 
     // From an archive; a missing archive is "not found", a missing entry an
     // empty stream with a wrong format.
