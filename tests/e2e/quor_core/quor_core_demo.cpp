@@ -3,7 +3,8 @@
 // and a blue 1-pixel outline at (200, 100, 20, 20) on black, and a yellow
 // 40 x 20 rectangle drawn at half scale from (250, 150), a white rectangle of
 // negative size from (300, 230), dark red added over dark blue at (150, 180)
-// and (160, 180), and a cyan triangle (10, 200), (50, 200), (10, 230); logs
+// and (160, 180), a swatch of each blend mode over grey along y = 70, and a
+// cyan triangle (10, 200), (50, 200), (10, 230); logs
 // every key and
 // button that becomes held or released with its code, the frames per second
 // when they change, and ends with exit code 0 when Escape is held.
@@ -66,6 +67,18 @@ void Render(TEngine e) {
     d.BlendMode(BM_ADD);
     glColor4f(0.5f, 0, 0, 1);
     d.RectFilled({{160, 180}, {20, 20}});
+    d.BlendMode(BM_NO);
+    // Each blend mode over mid grey, left to right BM_NO .. BM_ALPHA_ADD: a
+    // 15 x 15 swatch of (1, 0.5, 0, 0.5) from (10 + 20 i, 70).
+    for (int i = 0; i <= BM_ALPHA_ADD; ++i) {
+        const TRect2i swatch{{10 + 20 * i, 70}, {15, 15}};
+        d.BlendMode(BM_NO);
+        glColor4f(0.5f, 0.5f, 0.5f, 1);
+        d.RectFilled(swatch);
+        d.BlendMode(static_cast<TBlendMode>(i));
+        glColor4f(1, 0.5f, 0, 0.5f);
+        d.RectFilled(swatch);
+    }
     d.BlendMode(BM_NO);
     // A filled triangle in the current colour.
     glColor4f(0, 1, 1, 1);

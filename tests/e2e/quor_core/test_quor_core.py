@@ -76,6 +76,20 @@ class QuorCore(unittest.TestCase):
                 self.assertEqual(shot.pixel(ox + 175, oy + 190), (r, 0, 0))
                 self.assertEqual(shot.pixel(ox + 155, oy + 190), (0, 0, b))
                 self.assertEqual(shot.count((r, 0, b), (ox + 150, oy + 180, 30, 20)), 200)
+                # Every blend mode's factors: (1, 0.5, 0, 0.5) over grey 0.5.
+                blends = [
+                    ("BM_NO", (255, 128, 0)),          # the source as is
+                    ("BM_ALPHA", (191, 128, 64)),      # src * a + dst * (1 - a)
+                    ("BM_MUL", (128, 64, 0)),          # dst * src
+                    ("BM_ADD", (255, 255, 128)),       # src + dst
+                    ("BM_DIFFUSE", (255, 128, 128)),   # src * src + dst * (1 - src)
+                    ("BM_ALPHA_ADD", (255, 191, 128)), # src * a + dst
+                ]
+                for i, (name, want) in enumerate(blends):
+                    for (x, y) in [(10 + 20 * i, 70), (24 + 20 * i, 84)]:
+                        got = shot.pixel(ox + x, oy + y)
+                        for g, w in zip(got, want):
+                            self.assertLessEqual(abs(g - w), 2, (name, (x, y), got, want))
                 # The triangle: inside is cyan, beyond its long edge is not.
                 self.assertEqual(shot.pixel(ox + 15, oy + 205), (0, 255, 255))
                 self.assertEqual(shot.pixel(ox + 45, oy + 225), BLACK)
