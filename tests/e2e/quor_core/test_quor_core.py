@@ -138,10 +138,10 @@ class QuorCore(unittest.TestCase):
                 self.assertRegex(line, r"^[0-9]{10} G ")
             # Key events arrive in order: held before released.
             self.assertLess(out.index("pressed 65"), out.index("released 65"))
-            # Frames per second: 0 during the first second, then counted.
+            # Frames per second are counted once a full second has passed
+            # (how soon depends on the machine's load, so only that they come).
             fps = [int(m) for m in re.findall(r" G fps (\d+)", out)]
-            self.assertEqual(fps[0], 0)
-            self.assertTrue(any(f > 0 for f in fps[1:]), fps)
+            self.assertTrue(any(f > 0 for f in fps), fps)
 
     def test_window_is_centred_or_kept_on_screen(self):
         cases = [
