@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -194,15 +195,18 @@ int32_t ToInt(std::string_view v) {
 
 namespace {
 
-bool ReadFile(const std::string& path, std::string& out) {
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadFile(const std::string& path, std::string& out) {
     out.clear();
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     char buf[8192];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    return true;
+    return failed ? ReadResult::Failed : ReadResult::Ok;
 }
 
 }  // namespace
@@ -210,7 +214,7 @@ bool ReadFile(const std::string& path, std::string& out) {
 std::optional<std::string> ReadString(const std::string& path, const char* section,
                                       const char* key) {
     std::string text;
-    if (path.empty() || !ReadFile(path, text)) return std::nullopt;
+    if (path.empty() || ReadFile(path, text) != ReadResult::Ok) return std::nullopt;
     return Get(text, section, key);
 }
 
@@ -218,7 +222,9 @@ bool WriteString(const std::string& path, const char* section, const char* key,
                  const char* value) {
     if (path.empty()) return false;
     std::string text;
-    ReadFile(path, text);
+    // A file that exists but cannot be read is left alone: writing the one
+    // key into an empty text would replace everything else it holds.
+    if (ReadFile(path, text) == ReadResult::Failed) return false;
     if (!section) return false;
     if (!Set(text, section, key, value)) return true;
 

@@ -2,6 +2,7 @@
 // files (profile rules on text, and the exports on a real file).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -233,6 +234,33 @@ TEST(Profile, IntegerValues) {
                 {"42abc", 42}, {"abc", 0},      {"", 0},           {"2147483647", 2147483647},
                 {"-2147483648", INT32_MIN},     {"4294967295", -1}};
     for (const Row& r : rows) EXPECT_EQ(rq::profile::ToInt(r.text), r.value) << r.text;
+}
+
+// A settings file that exists but cannot be read is not replaced by a file
+// holding only the key being written. Run in a child without the right to read
+// it (as root, the child drops to an unprivileged user).
+TEST(Profile, UnreadableFileIsNotOverwritten) {
+    TempDir dir;
+    fs::path ini = dir.path / "game.ini";
+    {
+        std::ofstream(ini, std::ios::binary) << "[Video]\r\nWidth=800\r\n";
+    }
+    fs::permissions(dir.path, fs::perms::all);
+    fs::permissions(ini, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        bool wrote = rq::profile::WriteString(ini.string(), "Sound", "Volume", "5");
+        bool read = rq::profile::ReadString(ini.string(), "Video", "Width").has_value();
+        _exit(wrote ? 1 : read ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadAll(ini), "[Video]\r\nWidth=800\r\n");
 }
 
 // ---------------------------------------------------------------------------
