@@ -5,7 +5,25 @@
 #include <cstdint>
 
 struct TStream;
-class TMusicPlayer;
+
+// What a music back end would implement; this build has none.
+class TMusicPlayer {
+public:
+    virtual ~TMusicPlayer() = default;
+    virtual bool OnLoad(TStream*) { return false; }
+    virtual void OnPlay() {}
+    virtual void OnStop() {}
+    virtual void OnPause() {}
+    virtual void OnUpdate() {}
+    virtual void SetVolume(int32_t) {}
+    virtual int32_t GetVolume() { return 0; }
+};
+
+class TMusicLoader {
+public:
+    virtual ~TMusicLoader() = default;
+    virtual void Load(TStream*) {}
+};
 
 class TMusic {
 public:
