@@ -301,6 +301,77 @@ int GifRead(GifFileType* gif, GifByteType* buf, int len) {
     return static_cast<int>(n);
 }
 
+struct PngSource {
+    const uint8_t* data;
+    size_t size, pos;
+};
+
+void OnPngRead(png_structp png, png_bytep dst, png_size_t n) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (n > src->size - src->pos)
+        png_error(png, "truncated");
+    std::memcpy(dst, src->data + src->pos, n);
+    src->pos += n;
+}
+
+void OnPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Only plain locals here: libpng reports errors by longjmp. Rows come out
+// top first as B, G, R (greyscale expanded to three equal bytes), plus the
+// alpha byte when asked.
+bool PngDecodeInto(const uint8_t* data, size_t size, bool alpha, Image* out) {
+    PngSource src{data, size, 0};
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnPngError, &OnPngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &src, &OnPngRead);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    const int type = png_get_color_type(png, info);
+    if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide ||
+        (type & PNG_COLOR_MASK_PALETTE) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_strip_16(png);
+    if (png_get_bit_depth(png, info) < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if ((type & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t channels = alpha ? 4 : 3;
+    const size_t stride = size_t{w} * channels;
+    if (png_get_rowbytes(png, info) != stride) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    out->pixels.assign(stride * h, 0);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < h; ++y)
+            png_read_row(png, out->pixels.data() + size_t{y} * stride, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    out->width = w;
+    out->height = h;
+    return true;
+}
+
 uint32_t Le16(const uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
@@ -352,27 +423,12 @@ bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& ou
         return false;
     }
     const bool alpha = colorType == 4 || colorType == 6;
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, data, size))
-        return false;
-    // Greyscale comes out expanded to three colour bytes, so every row has
-    // the width the upload expects.
-    img.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-    if (img.width == 0 || img.height == 0 || img.width > kMaxTextureSide ||
-        img.height > kMaxTextureSide) {
-        png_image_free(&img);
-        return false;
-    }
-    out.pixels.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, nullptr)) {
-        png_image_free(&img);
+    // The stored samples as they are: no gamma correction, and a tRNS chunk
+    // does not turn pixels of its colour into anything else.
+    if (!PngDecodeInto(data, size, alpha, &out)) {
         out.pixels.clear();
         return false;
     }
-    out.width = img.width;
-    out.height = img.height;
     out.internalFormat = alpha ? GL_RGBA8 : GL_RGB8;
     out.format = alpha ? GL_BGRA : GL_BGR;
     return true;

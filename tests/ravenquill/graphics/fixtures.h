@@ -18,7 +18,8 @@
 namespace fixtures {
 
 inline std::vector<uint8_t> Png(int w, int h, int colorType, const std::vector<uint8_t>& rows,
-                                int bitDepth = 8) {
+                                int bitDepth = 8, int interlace = PNG_INTERLACE_NONE,
+                                void (*extra)(png_structp, png_infop) = nullptr) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -30,16 +31,20 @@ inline std::vector<uint8_t> Png(int w, int h, int colorType, const std::vector<u
         },
         [](png_structp) {});
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), bitDepth,
-                 colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (extra)
+        extra(png, info);
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         png_color pal[2] = {{255, 0, 0}, {0, 0, 255}};
         png_set_PLTE(png, info, pal, 2);
     }
     png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
     const size_t stride = rows.size() / static_cast<size_t>(h);
-    for (int y = 0; y < h; ++y)
-        png_write_row(png, const_cast<png_bytep>(rows.data() + static_cast<size_t>(y) * stride));
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < h; ++y)
+            png_write_row(png,
+                          const_cast<png_bytep>(rows.data() + static_cast<size_t>(y) * stride));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;

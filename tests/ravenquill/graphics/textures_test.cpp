@@ -100,6 +100,53 @@ TEST_F(Textures, PngColourTypesGiveBgrOrBgra) {
     }
 }
 
+// The stored samples come out as they are: a gAMA chunk changes nothing, a
+// tRNS colour keeps its pixels' colour, and low depths and interlacing are
+// read as well.
+TEST_F(Textures, PngSamplesAreTakenAsStored) {
+    struct Case {
+        const char* name;
+        int colorType, bitDepth, interlace;
+        void (*extra)(png_structp, png_infop);
+        int w, h;
+        Bytes rows, pixels;
+    };
+    const Case cases[] = {
+        {"gamma_chunk", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE,
+         [](png_structp p, png_infop i) { png_set_gAMA(p, i, 1.0); }, 2, 1,
+         Bytes{200, 100, 50, 10, 20, 30}, Bytes{50, 100, 200, 30, 20, 10}},
+        {"trns_colour", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE,
+         [](png_structp p, png_infop i) {
+             png_color_16 c{};
+             c.red = 200;
+             c.green = 100;
+             c.blue = 50;
+             png_set_tRNS(p, i, nullptr, 0, &c);
+         },
+         2, 1, Bytes{200, 100, 50, 10, 20, 30}, Bytes{50, 100, 200, 30, 20, 10}},
+        {"grey_2bit", PNG_COLOR_TYPE_GRAY, 2, PNG_INTERLACE_NONE, nullptr, 4, 1, Bytes{0x1B},
+         Bytes{0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255}},
+        {"interlaced", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, nullptr, 2, 2,
+         Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         Bytes{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes png = fixtures::Png(c.w, c.h, c.colorType, c.rows, c.bitDepth, c.interlace, c.extra);
+        rq::Image img;
+        ASSERT_TRUE(rq::DecodePng(png.data(), png.size(), "x.png", img));
+        EXPECT_EQ(img.format, static_cast<uint32_t>(GL_BGR));
+        EXPECT_EQ(img.pixels, c.pixels);
+        // A cut before the closing IEND chunk (12 bytes) is refused without
+        // pixels.
+        for (size_t n = 33; n + 12 < png.size(); ++n) {
+            rq::Image cut;
+            EXPECT_FALSE(rq::DecodePng(png.data(), n, "x.png", cut)) << n;
+            EXPECT_TRUE(cut.pixels.empty());
+        }
+    }
+}
+
 TEST_F(Textures, PalettePngIsRefusedWithItsLogLine) {
     fixtures::Write(Path("pal.png"), fixtures::Png(2, 1, PNG_COLOR_TYPE_PALETTE, {0, 1}));
     const std::string file = Path("pal.png");
