@@ -83,16 +83,17 @@ void FillRegion(rqOggSound& s, uint8_t* p, size_t n) {
     bool rewound = false;
     while (got < n) {
         int section = 0;
-        long r = s.EndOfData ? 0
-                             : m.ov_read(s.Decoder.get(), reinterpret_cast<char*>(p + got),
-                                         static_cast<int>(n - got), 0, 2, 1, &section);
+        // The decoder is asked even after the end: a track that ran out and
+        // is played again with looping starts over.
+        long r = m.ov_read(s.Decoder.get(), reinterpret_cast<char*>(p + got),
+                           static_cast<int>(n - got), 0, 2, 1, &section);
         if (r == OV_HOLE) continue;
         if (r > 0) {
             got += static_cast<size_t>(r);
             rewound = false;
             continue;
         }
-        if (r == 0 && s.Loop && !s.EndOfData && !rewound) {
+        if (r == 0 && s.Loop && !rewound) {
             m.ov_pcm_seek(s.Decoder.get(), 0);
             rewound = true;  // an empty track must not spin here
             continue;

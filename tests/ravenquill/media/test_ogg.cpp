@@ -73,6 +73,20 @@ TEST_F(OggTest, LoopingTrackStartsOverAtItsEnd) {
     for (size_t i : {6, 7, 8, 9, 16, 17, 18, 19}) EXPECT_EQ(LevelOf(rms[i]), Quiet) << i;
 }
 
+TEST_F(OggTest, TrackThatRanOutLoopsWhenPlayedAgainAfterAPause) {
+    ASSERT_EQ(rqOggLoad(tone.c_str()), 1);
+    rqOggPlay(0);
+    EXPECT_EQ(LevelOf(Stream(13).back()), Silence);  // the end was decoded
+    // The decoder sits at the end: without looping the music stays silent...
+    rqOggPause();
+    rqOggPlay(0);
+    EXPECT_EQ(LevelOf(Stream(1)[0]), Silence);
+    // ...with looping it starts over at once.
+    rqOggPause();
+    rqOggPlay(1);
+    for (double r : Stream(3)) EXPECT_EQ(LevelOf(r), Loud);
+}
+
 TEST_F(OggTest, PauseResumesAfterTheDecodedPartAndStopRewinds) {
     ASSERT_EQ(rqOggLoad(tone.c_str()), 1);
     rqOggPlay(0);
