@@ -98,7 +98,10 @@ bool Download(const std::string& url, const std::string& localFile) {
     std::unique_ptr<inet::Request> request = inet::Request::Open(session, url, true);
     if (!request) return fail();
     {
+        // A session closed while the answer was awaited took the download
+        // with it: the file name stays cleared.
         std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.session) return fail();
         s.currentFile = url;
     }
     uint64_t expected = 0;

@@ -6,6 +6,8 @@ import threading
 import time
 
 BODY = bytes((i * 7 + i // 251) & 0xFF for i in range(5000))
+HELD = threading.Event()  # a /hold request is waiting for its answer
+RELEASE = threading.Event()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -65,6 +67,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             self.close_connection = True
+        elif path == "/hold":
+            # No answer until /release (bounded).
+            HELD.set()
+            RELEASE.wait(20)
+            self.answer(200, BODY)
+        elif path == "/held":
+            self.answer(200 if HELD.is_set() else 404, b"")
+        elif path == "/release":
+            RELEASE.set()
+            self.answer(200, b"")
         else:
             self.answer(404, b"not found")
 

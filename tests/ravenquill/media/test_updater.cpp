@@ -161,6 +161,30 @@ TEST_F(UpdaterTest, CloseFromAnotherThreadAbortsTheDownload) {
     EXPECT_EQ(rqInetCurrentPercent(), 0);
 }
 
+TEST_F(UpdaterTest, CloseWhileTheAnswerIsAwaitedFailsTheDownload) {
+    std::string file = dir / "held.bin";
+    rqBool result = 1;
+    std::thread download([&] { result = rqInetDownload(Url("/hold").c_str(), file.c_str()); });
+    // Requests of their own, outside the session, see the download wait and release it.
+    auto session = inet::Session::Open("test");
+    ASSERT_TRUE(session);
+    auto status = [&](const char* path) {
+        auto r = inet::Request::Open(*session, Url(path), false);
+        return r ? r->Status() : 0;
+    };
+    for (int i = 0; i < 2000 && status("/held") != 200; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    rqInetSessionClose();
+    EXPECT_EQ(status("/release"), 200);
+    download.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(rqInetCurrentFile(), "");
+    EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
+                                   {"Inet > Session is Closed", 1},
+                                   {"Inet > Cannot Download File: \"" + file + "\"", 2}}));
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST(ShortByteCount, Forms) {
     struct Case {
         uint64_t bytes;
