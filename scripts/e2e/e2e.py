@@ -249,6 +249,18 @@ class Display:
 # Processes
 
 
+def _sanitizer_env(env):
+    """In sanitizer runs, programs keep every library loaded to the end: GL
+    drivers unloaded at exit leave leak reports no suppression can name."""
+    preload = os.environ.get("E2E_SANITIZER_PRELOAD")
+    if not SANITIZED or not preload or "LD_PRELOAD" in env:
+        return env
+    env = dict(env, LD_PRELOAD=preload)
+    opts = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (opts + ":" if opts else "") + "verify_asan_link_order=0"
+    return env
+
+
 class Program:
     """A staged program run from its stage folder (or cwd); output goes to files."""
 
@@ -259,6 +271,7 @@ class Program:
         self._out = open(self.out_path, "wb")
         self._err = open(self.err_path, "wb")
         exe = binary or os.path.join(self.cwd, program)
+        env = _sanitizer_env(env or dict(os.environ))
         self.proc = subprocess.Popen([exe, *args], cwd=self.cwd, env=env or dict(os.environ),
                                      stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err)
 

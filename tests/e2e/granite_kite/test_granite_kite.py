@@ -16,15 +16,6 @@ MENU_SELECTED = (40, 40, 130)
 PAUSE_SELECTED = (50, 50, 255)
 
 
-def game_env():
-    """Sanitizer runs keep GL driver libraries loaded to the end (see keep_loaded.c)."""
-    if not e2e.SANITIZED:
-        return {}
-    shim = os.path.join(e2e.BUILD_ROOT, "tests", "e2e", "granite_kite",
-                        "libgranite_kite_keep_loaded.so")
-    return {"LD_PRELOAD": shim, "ASAN_OPTIONS": "verify_asan_link_order=0"}
-
-
 def screen(ux, uy):
     return int(ux) + 25, int(uy)
 
@@ -62,7 +53,7 @@ def centroid(shot, colour, box):
 class OnePlayerMatch(unittest.TestCase):
     def test_menus_match_tiles_driving_and_clean_exit(self):
         with e2e.Display(W, H) as d:
-            p = d.start("granite_kite", env=game_env())
+            p = d.start("granite_kite")
             try:
                 wid = d.find_window("^Granite kite$")
                 self.assertEqual(d.window_geometry(wid), (0, 0, W, H))
@@ -129,7 +120,7 @@ def brightness(shot, x, y):
 class MenuScreens(unittest.TestCase):
     def test_settings_rules_and_going_back(self):
         with e2e.Display(W, H) as d:
-            p = d.start("granite_kite", env=game_env())
+            p = d.start("granite_kite")
             try:
                 wid = d.find_window("^Granite kite$")
                 e2e.wait_until(lambda: d.screenshot().count(MENU_SELECTED, (75, 110, 200, 70)) > 200,
