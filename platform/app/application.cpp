@@ -521,7 +521,9 @@ void showErrorBox(const std::string& text) {
         return;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr) != 0)
         ownErrorBox(text);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays up: the process ends right after the box, and
+    // shutting it down would unload the X libraries with blocks of theirs still
+    // held, which leak checkers then cannot attribute to any library.
 }
 
 } // namespace app
