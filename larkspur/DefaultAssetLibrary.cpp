@@ -88,7 +88,9 @@ void DefaultAssetLibrary::loadManifest() {
             const auto& type = r.at("type");
             if (!type.is_string())
                 throw std::runtime_error("the type of \"" + id + "\" is not text");
-            setPath(id, rootPath + r.at("path").get<std::string>(),
+            // The path is taken as text whatever it holds; only the type must be text.
+            const auto& path = r.at("path");
+            setPath(id, rootPath + (path.is_string() ? path.get<std::string>() : path.dump()),
                     display::assetTypeFromName(type.get<std::string>()));
         }
     } catch (const std::exception& e) {

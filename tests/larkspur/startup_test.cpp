@@ -56,12 +56,14 @@ TEST_F(LarkspurStartup, ManifestRecords) {
     write("manifest",
           manifest(R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"},)"
                    R"({"id":"assets/font.ttf","path":"elsewhere.ttf","type":"BINARY"},)"
-                   R"({"id":"assets/s/car.png","path":"assets/s/car.png","type":"IMAGE"}])"));
+                   R"({"id":"assets/s/car.png","path":"assets/s/car.png","type":"IMAGE"},)"
+                   R"({"id":"n","path":12,"type":"TEXT"}])"));
     std::shared_ptr<DefaultAssetLibrary> lib;
     EXPECT_EQ(load(lib), "");
     EXPECT_EQ(lib->rootPath, root());
     EXPECT_EQ(lib->getPath("assets/config.json"), root() + "assets/config.json");
     EXPECT_EQ(lib->getType("assets/s/car.png"), display::AssetType::IMAGE);
+    EXPECT_EQ(lib->getPath("n"), root() + "12"); // a path that is not text is taken as text
     // The font record is ignored: the font stays the one made by class.
     EXPECT_TRUE(lib->isClass("assets/font.ttf"));
     EXPECT_EQ(lib->getPath("assets/font.ttf"), "");
