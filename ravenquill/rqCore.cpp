@@ -98,7 +98,6 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
     e.fps = 0;
     input::Clear();
 
-    PinToFirstProcessor();
     e.counterFrequency = PerfFrequency();
     const uint32_t start = MsTimer();
 
@@ -121,6 +120,10 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
             Shutdown();
             return;
         }
+        // The engine thread runs on processor 0. Threads started after this
+        // inherit the mask here (not so on Windows), so it is set once the GL
+        // driver's worker threads exist; no host code has run before this.
+        PinToFirstProcessor();
 
         SystemInfo info;
         info.width = d.width;

@@ -11,6 +11,8 @@
 // Escape ends the run (rqStop); M moves the cursor to (10, 20) in the window;
 // key-ups, button-ups (with the cursor), double clicks and wheel notches are
 // printed as they are read.
+#include <pthread.h>
+#include <sched.h>
 #include <GL/gl.h>
 
 #include <cstdarg>
@@ -47,7 +49,12 @@ void Say(const char* format, ...) {
 }
 
 void Init() {
-    Say("init handle=%s", rqGetHandle() ? "yes" : "no");
+    // The engine thread runs pinned to processor 0, and callbacks run on it.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const bool pinned = pthread_getaffinity_np(pthread_self(), sizeof set, &set) == 0 &&
+                        CPU_COUNT(&set) == 1 && CPU_ISSET(0, &set);
+    Say("init handle=%s cpu0=%d", rqGetHandle() ? "yes" : "no", pinned ? 1 : 0);
     if (g_stopIn == "init") rqStop();
 }
 

@@ -85,7 +85,7 @@ class HostRun(unittest.TestCase):
         self.assertEqual(code, 0)
         self.assertEqual(out, [
             "version Ravenquill v1.0.1 timer 60",
-            "init handle=yes",
+            "init handle=yes cpu0=1",
             "load delta=0",
             "frame 1 delta-ok=1", "frame 2 delta-ok=1", "frame 3 delta-ok=1",
             "stop at 3",
@@ -127,7 +127,7 @@ class HostRun(unittest.TestCase):
         with e2e.Display(640, 480) as d:
             code, out, _ = self.run_host("--stop-in", "load", "--caption", "", env=d.env)
         self.assertEqual(code, 0)
-        self.assertEqual(out[1:], ["init handle=yes", "load delta=0", "quit frames=0",
+        self.assertEqual(out[1:], ["init handle=yes cpu0=1", "load delta=0", "quit frames=0",
                                    "returned"])
         lines = log_lines(read_log(self.dir))
         self.assertEqual(lines[1], "- Application: Ravenquill")
