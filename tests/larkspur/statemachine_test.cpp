@@ -2,10 +2,13 @@
 // during a switch, and screens fitted to the stage.
 #include <gtest/gtest.h>
 
+#include "DefaultAssetLibrary.h"
 #include "app/application.h"
+#include "common/Centered.h"
 #include "common/Fade.h"
 #include "common/State.h"
 #include "common/StateMachine.h"
+#include "display/assets.h"
 #include "tween/actuate.h"
 
 namespace {
@@ -172,6 +175,37 @@ TEST_F(LarkspurStateMachine, ForgottenScreensAreFreed) {
         step(0.5);
     }
     EXPECT_TRUE(weak.expired());
+}
+
+// One image centred on the origin, along either axis or both; every sprite of a
+// path shows the same cached image, unsmoothed.
+TEST(LarkspurCentered, ImageCentredOnTheOrigin) {
+    display::Assets::registerLibrary("default",
+                                     std::make_shared<DefaultAssetLibrary>(LARKSPUR_STAGE));
+    const std::string path = "assets/s/car.png";
+    auto data = display::Assets::getBitmapData(path);
+    ASSERT_TRUE(data);
+    double w = data->width(), h = data->height();
+    ASSERT_GT(w, 1);
+    struct Case {
+        bool across, down;
+        double x, y;
+    };
+    for (Case c : {Case{true, true, -w * 0.5, -h * 0.5}, Case{false, true, 0, -h * 0.5},
+                   Case{true, false, -w * 0.5, 0}, Case{false, false, 0, 0}}) {
+        auto sprite = display::make<common::Centered>(path, c.across, c.down);
+        ASSERT_EQ(sprite->numChildren(), 1);
+        EXPECT_EQ(sprite->getChildAt(0), sprite->bitmap);
+        EXPECT_EQ(sprite->bitmap->bitmapData, data);
+        EXPECT_FALSE(sprite->bitmap->smoothing);
+        EXPECT_DOUBLE_EQ(sprite->bitmap->x(), c.x) << c.across << c.down;
+        EXPECT_DOUBLE_EQ(sprite->bitmap->y(), c.y) << c.across << c.down;
+    }
+    auto byDefault = display::make<common::Centered>(path);
+    EXPECT_DOUBLE_EQ(byDefault->bitmap->x(), -w * 0.5);
+    EXPECT_DOUBLE_EQ(byDefault->bitmap->y(), -h * 0.5);
+    display::Assets::unregisterAll();
+    display::Font::clearRegistry();
 }
 
 } // namespace
