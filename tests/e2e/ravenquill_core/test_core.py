@@ -5,6 +5,7 @@ import glob
 import os
 import re
 import shutil
+import sys
 import subprocess
 import tempfile
 import unittest
@@ -75,6 +76,8 @@ class HostRun(unittest.TestCase):
             code = p.wait(timeout)
         finally:
             p.kill()
+        if code != 0:
+            sys.stderr.write("rqhost %s exited with %s:\n%s\n" % (" ".join(args), code, p.stderr()))
         return code, p.stdout().splitlines(), p
 
     # -- start-up, loop and shutdown -------------------------------------
