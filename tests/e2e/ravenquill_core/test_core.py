@@ -248,7 +248,7 @@ class HostRun(unittest.TestCase):
                 self.assertTrue(top[0] > 200 and top[2] < 60, top)
                 self.assertTrue(bottom[2] > 200 and bottom[0] < 60, bottom)
 
-                d.key("Escape")
+                d.hold("Escape")  # polled once a frame, so held
                 self.assertEqual(p.wait(20), 0)
             finally:
                 p.kill()

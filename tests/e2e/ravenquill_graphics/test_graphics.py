@@ -127,7 +127,7 @@ class GraphicsHost(unittest.TestCase):
                 d.key("grave")
                 e2e.wait_until(lambda: d.screenshot().pixel(*at(310, 5)) == (0, 0, 0),
                                what="console closed")
-                d.key("Escape")
+                d.hold("Escape")  # polled once a frame, so held
                 self.assertEqual(p.wait(30), 0)
             finally:
                 p.kill()
