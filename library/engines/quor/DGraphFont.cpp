@@ -1,5 +1,7 @@
 #include "DGraphFont.h"
 
+#include <GL/gl.h>
+
 TGraphFont UploadFont(TDraw* draw, const std::string& fileName) {
     TGraphFont font;
     font.Tex = UploadTex(draw, TData(fileName), false);
@@ -14,8 +16,26 @@ void FreeFont(TDraw* draw, const TGraphFont& font) {
 
 TVec2f DrawText(TDraw* draw, const TGraphFont& font, const TVec2f& pos, std::string_view text,
                 float maxWidth) {
-    const TVec2f size = font.Size.ToFloat();
-    return LayoutText(font, pos, text, maxWidth, [&](const TVec2f& centre, const TVec2i& src) {
-        DrawTex(draw, font.Tex, centre, size, src, font.Size);
-    });
+    // The glyphs are the quads DrawTex would draw one by one, sent in a single
+    // batch: one bind and one glBegin per text rather than per glyph.
+    if (text.empty())
+        return pos;
+    const TVec2f half = font.Size.ToFloat() / 2.0f;
+    BindTex(draw, font.Tex);
+    glBegin(GL_QUADS);
+    const TVec2f end =
+        LayoutText(font, pos, text, maxWidth, [&](const TVec2f& centre, const TVec2i& src) {
+            const TTexRect t = TexRectOf(font.Tex, src, font.Size);
+            glTexCoord2f(t.ULeft, t.VTop);
+            glVertex2f(centre.X - half.X, centre.Y - half.Y);
+            glTexCoord2f(t.URight, t.VTop);
+            glVertex2f(centre.X + half.X, centre.Y - half.Y);
+            glTexCoord2f(t.URight, t.VBottom);
+            glVertex2f(centre.X + half.X, centre.Y + half.Y);
+            glTexCoord2f(t.ULeft, t.VBottom);
+            glVertex2f(centre.X - half.X, centre.Y + half.Y);
+        });
+    glEnd();
+    UnbindTex(draw);
+    return end;
 }
