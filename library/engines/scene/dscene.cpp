@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dimbeddedtree.h"
+
 // ---------------------------------------------------------------------------
 // TScene
 
@@ -40,26 +42,6 @@ thread_local bool tOnLoader = false;
 bool Contains(const std::vector<PScene>& list, PScene scene) {
     return std::find(list.begin(), list.end(), scene) != list.end();
 }
-
-// A per-thread copy of the list being walked, reused frame after frame.
-class TSceneSnapshot {
-public:
-    explicit TSceneSnapshot(const std::vector<PScene>& list)
-        : FStack(Stack()), FBase(FStack.size()) {
-        FStack.insert(FStack.end(), list.begin(), list.end());
-    }
-    ~TSceneSnapshot() { FStack.resize(FBase); }
-    size_t Count() const { return FStack.size() - FBase; }
-    PScene operator[](size_t i) const { return FStack[FBase + i]; }
-
-private:
-    static std::vector<PScene>& Stack() {
-        thread_local std::vector<PScene> stack;
-        return stack;
-    }
-    std::vector<PScene>& FStack;
-    size_t FBase;
-};
 
 } // namespace
 
@@ -185,21 +167,21 @@ double TSceneManager::GetLoadingProgress() {
 
 void TSceneManager::Render() {
     const uint32_t switches = FSwitches;
-    TSceneSnapshot list(FActive);
+    TWalkSnapshot<PScene> list(FActive);
     for (size_t i = 0; i < list.Count() && FSwitches == switches; ++i)
         list[i]->DoRender();
 }
 
 void TSceneManager::Update() {
     const uint32_t switches = FSwitches;
-    TSceneSnapshot list(FActive);
+    TWalkSnapshot<PScene> list(FActive);
     for (size_t i = 0; i < list.Count() && FSwitches == switches; ++i)
         list[i]->DoUpdate();
 }
 
 bool TSceneManager::OnEvent(PWindowEvent event) {
     const uint32_t switches = FSwitches;
-    TSceneSnapshot list(FActive);
+    TWalkSnapshot<PScene> list(FActive);
     for (size_t i = list.Count(); i-- > 0;) {
         if (!list[i]->DoOnEvent(event))
             return false;
