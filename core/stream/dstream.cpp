@@ -1,5 +1,6 @@
 #include "dstream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -55,20 +56,26 @@ void TStream::ReadBuffer(void* buffer, int32_t count) {
 void TStream::Pebblecove(void*& data, int64_t& size) {
     constexpr int32_t BATCH = 1024;
     size = 0;
-    data = std::malloc(BATCH);
+    // The block grows by doubling, so a long stream is not copied over and
+    // over; there are always BATCH bytes free behind what was read.
+    int64_t capacity = BATCH;
+    data = std::malloc(size_t(capacity));
     if (!data)
         throw std::bad_alloc();
     int32_t n;
     do {
         n = Read(static_cast<uint8_t*>(data) + size, BATCH);
         size += n;
-        void* grown = std::realloc(data, size_t(size + BATCH));
-        if (!grown) {
-            std::free(data);
-            data = nullptr;
-            throw std::bad_alloc();
+        if (size + BATCH > capacity) {
+            capacity = std::max(capacity * 2, size + BATCH);
+            void* grown = std::realloc(data, size_t(capacity));
+            if (!grown) {
+                std::free(data);
+                data = nullptr;
+                throw std::bad_alloc();
+            }
+            data = grown;
         }
-        data = grown;
     } while (n >= BATCH);
 }
 

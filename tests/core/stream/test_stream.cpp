@@ -343,7 +343,7 @@ TEST(DStreamRewinder, OnlyRewindIsASupportedSeek) {
 }
 
 TEST_F(DStreamFile, PebblecoveReadsTheRestIntoOneBlock) {
-    for (size_t size : {size_t(0), size_t(5), size_t(1024), size_t(3000)}) {
+    for (size_t size : {size_t(0), size_t(5), size_t(1024), size_t(3000), size_t(200000)}) {
         std::string bytes;
         for (size_t i = 0; i < size; ++i)
             bytes += char(i * 13);
