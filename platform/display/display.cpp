@@ -680,7 +680,11 @@ bool Stage::pointerOverButton() const {
 
 void Stage::broadcastEnterFrame() {
     auto& list = frameList();
-    std::vector<std::shared_ptr<EventDispatcher>> batch;
+    // The batch's storage is kept from frame to frame; a broadcast started by a
+    // listener finds the spare taken and uses a buffer of its own.
+    static std::vector<std::shared_ptr<EventDispatcher>> spare;
+    std::vector<std::shared_ptr<EventDispatcher>> batch = std::move(spare);
+    batch.clear();
     batch.reserve(list.size());
     for (DisplayObject* o : list)
         if (o->stage_ == this)
@@ -693,6 +697,8 @@ void Stage::broadcastEnterFrame() {
         Event ev(Event::ENTER_FRAME);
         o->dispatchEvent(ev);
     }
+    batch.clear();
+    spare = std::move(batch);
 }
 
 void Stage::renderTo(cairo_t* cr) const {

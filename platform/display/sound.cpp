@@ -171,7 +171,12 @@ void SoundMixer::setDeviceActive(bool active) {
 }
 
 void SoundMixer::dispatchCompletions() {
-    std::vector<std::shared_ptr<SoundChannel>> done;
+    // The audio thread's list gets an empty buffer that keeps its capacity, so
+    // the mixer does not allocate each time a channel ends. A call made from a
+    // listener finds the spare taken and uses a buffer of its own.
+    static std::vector<std::shared_ptr<SoundChannel>> spare;
+    std::vector<std::shared_ptr<SoundChannel>> done = std::move(spare);
+    done.clear();
     {
         std::lock_guard g(state().lock);
         done.swap(state().done);
@@ -182,6 +187,8 @@ void SoundMixer::dispatchCompletions() {
         Event ev(Event::SOUND_COMPLETE);
         ch->dispatchEvent(ev);
     }
+    done.clear();
+    spare = std::move(done);
 }
 
 size_t SoundMixer::playingCount() {

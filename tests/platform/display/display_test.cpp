@@ -337,6 +337,29 @@ TEST(DisplayStageEvents, EnterFrameReachesOnlyObjectsOnTheStageInOrder) {
     EXPECT_TRUE(log.empty());
 }
 
+TEST(DisplayStageEvents, EnterFrameBroadcastStartedByAListenerRunsInFull) {
+    auto stage = std::make_shared<Stage>(100, 100);
+    std::vector<std::string> log;
+    auto first = std::make_shared<Sprite>();
+    auto second = std::make_shared<Sprite>();
+    bool nested = false;
+    first->addEventListener(Event::ENTER_FRAME, [&](Event&) {
+        log.push_back("first");
+        if (!nested) {
+            nested = true;
+            stage->broadcastEnterFrame();
+        }
+    });
+    second->addEventListener(Event::ENTER_FRAME, [&](Event&) { log.push_back("second"); });
+    stage->addChild(first);
+    stage->addChild(second);
+    stage->broadcastEnterFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "first", "second", "second"}));
+    log.clear();
+    stage->broadcastEnterFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+}
+
 // --- drawing ---
 
 TEST(DisplayBitmapDraw, BakesASubtreeThroughAMatrix) {
@@ -436,6 +459,27 @@ TEST(DisplaySounds, CompletionArrivesOnTheMainThreadAfterEveryLoop) {
     SoundMixer::dispatchCompletions();
     EXPECT_EQ(done, 1);
     EXPECT_THROW(Sound::fromOgg("/nonexistent.ogg"), std::runtime_error);
+}
+
+TEST(DisplaySounds, CompletionListenerMayStartAndCollectAnotherSound) {
+    SoundMixer::stopAll();
+    auto sound = Sound::fromSamples(std::vector<float>(2 * 441, 0.25f)); // 10 ms
+    std::vector<int> log;
+    std::shared_ptr<SoundChannel> next;
+    auto ch = sound->play();
+    ch->addEventListener(Event::SOUND_COMPLETE, [&](Event&) {
+        log.push_back(1);
+        next = sound->play();
+        next->addEventListener(Event::SOUND_COMPLETE, [&](Event&) { log.push_back(2); });
+        SoundMixer::advance(0.02);
+        SoundMixer::dispatchCompletions();
+    });
+    SoundMixer::advance(0.02);
+    SoundMixer::dispatchCompletions();
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+    SoundMixer::dispatchCompletions();
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+    EXPECT_EQ(SoundMixer::playingCount(), 0u);
 }
 
 } // namespace
