@@ -1,5 +1,6 @@
 #include "screens.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -70,8 +71,8 @@ void loadGlobals(Globals& g) {
     g.background.setPosition(-100, -100);
     g.background.setColor(kMenuBackground);
     g.font.loadFromFile("font.ttf");
-    g.outlineText.setFont(g.font);
-    g.outlineText.setStyle(sf::Text::Bold);
+    g.pauseContinue = makeLabel("Continue", 60);
+    g.pauseExit = makeLabel("Exit", 60);
 
     g.pencilBuffer.loadFromFile("Sound/Effects/pencil.wav");
     g.bubbleBuffer.loadFromFile("Sound/Effects/bubble.wav");
@@ -88,12 +89,13 @@ void loadGlobals(Globals& g) {
     bubbleSink = playBubbleSound;
 }
 
-void drawOutlinedText(float x, float y, sf::Color colour, unsigned size, sf::RenderWindow& window,
-                      const std::string& text) {
-    sf::Text& t = globals->outlineText;
-    if (t.getString() != text)
-        t.setString(text);
-    t.setCharacterSize(size);
+sf::Text makeLabel(const sf::String& text, unsigned size) {
+    sf::Text t(text, globals->font, size);
+    t.setStyle(sf::Text::Bold);
+    return t;
+}
+
+void drawOutlinedText(float x, float y, sf::Color colour, sf::RenderWindow& window, sf::Text& t) {
     t.setFillColor(kOutline);
     for (int dx = -2; dx <= 2; ++dx) {
         for (int dy = -2; dy <= 2; ++dy) {
@@ -109,6 +111,10 @@ void drawOutlinedText(float x, float y, sf::Color colour, unsigned size, sf::Ren
 void mainMenu(sf::RenderWindow& window) {
     Globals& g = *globals;
     static const char* const items[4] = {"Start", "Settings", "Rules", "Exit"};
+    sf::Text title = makeLabel("Granite kite", 70);
+    std::array<sf::Text, 4> labels;
+    for (size_t i = 0; i < labels.size(); ++i)
+        labels[i] = makeLabel(items[i], 60);
     int selection = 0;
     while (window.isOpen()) {
         sf::Event e;
@@ -150,10 +156,10 @@ void mainMenu(sf::RenderWindow& window) {
             break;
         loopMenuMusic();
         beginFrame(window);
-        drawOutlinedText(25, 30, kItem, 70, window, "Granite kite");
+        drawOutlinedText(25, 30, kItem, window, title);
         for (int i = 0; i < 4; ++i)
-            drawOutlinedText(50, 110.f + 60.f * i, kItem, 60, window, items[i]);
-        drawOutlinedText(50, 110.f + 60.f * selection, kSelected, 60, window, items[selection]);
+            drawOutlinedText(50, 110.f + 60.f * i, kItem, window, labels[i]);
+        drawOutlinedText(50, 110.f + 60.f * selection, kSelected, window, labels[selection]);
         window.display();
     }
 }
@@ -162,6 +168,9 @@ void playerCountMenu(sf::RenderWindow& window) {
     Globals& g = *globals;
     static const char* const items[5] = {"1 players", "2 players", "3 players", "4 players",
                                          "Back"};
+    std::array<sf::Text, 5> labels;
+    for (size_t i = 0; i < labels.size(); ++i)
+        labels[i] = makeLabel(items[i], 60);
     int selection = 0;
     while (window.isOpen()) {
         sf::Event e;
@@ -192,8 +201,8 @@ void playerCountMenu(sf::RenderWindow& window) {
         }
         beginFrame(window);
         for (int i = 0; i < 5; ++i)
-            drawOutlinedText(50, 60.f + 60.f * i, i == selection ? kSelected : kItem, 60, window,
-                             items[i]);
+            drawOutlinedText(50, 60.f + 60.f * i, i == selection ? kSelected : kItem, window,
+                             labels[i]);
         window.display();
     }
 }
@@ -201,6 +210,12 @@ void playerCountMenu(sf::RenderWindow& window) {
 void settingsScreen(sf::RenderWindow& window) {
     Globals& g = *globals;
     static const char* const items[3] = {"Music", "Sound", "Back"};
+    sf::Text title = makeLabel("Settings", 70);
+    std::array<sf::Text, 3> labels;
+    for (size_t i = 0; i < labels.size(); ++i)
+        labels[i] = makeLabel(items[i], 60);
+    sf::Text musicValue = makeLabel("", 60), soundValue = makeLabel("", 60);
+    int shownMusic = -1, shownSound = -1;
     sf::Texture barTexture;
     loadTexture(barTexture, "images/background.png", false);
     sf::Sprite musicBar(barTexture), soundBar(barTexture);
@@ -247,12 +262,20 @@ void settingsScreen(sf::RenderWindow& window) {
         }
         loopMenuMusic();
         beginFrame(window);
-        drawOutlinedText(25, 90, kItem, 70, window, "Settings");
+        if (shownMusic != g.musicVolume) {
+            shownMusic = g.musicVolume;
+            musicValue.setString(std::to_string(shownMusic));
+        }
+        if (shownSound != g.soundVolume) {
+            shownSound = g.soundVolume;
+            soundValue.setString(std::to_string(shownSound));
+        }
+        drawOutlinedText(25, 90, kItem, window, title);
         for (int i = 0; i < 3; ++i)
-            drawOutlinedText(50, 170.f + 60.f * i, kItem, 60, window, items[i]);
-        drawOutlinedText(50, 170.f + 60.f * selection, kSelected, 60, window, items[selection]);
-        drawOutlinedText(650, 170, kSelected, 60, window, std::to_string(g.musicVolume));
-        drawOutlinedText(650, 230, kSelected, 60, window, std::to_string(g.soundVolume));
+            drawOutlinedText(50, 170.f + 60.f * i, kItem, window, labels[i]);
+        drawOutlinedText(50, 170.f + 60.f * selection, kSelected, window, labels[selection]);
+        drawOutlinedText(650, 170, kSelected, window, musicValue);
+        drawOutlinedText(650, 230, kSelected, window, soundValue);
         musicBar.setTextureRect(sf::IntRect(0, 0, g.musicVolume * 3, 50));
         soundBar.setTextureRect(sf::IntRect(0, 0, g.soundVolume * 3, 50));
         window.draw(musicBar);
@@ -285,6 +308,7 @@ void rulesScreen(sf::RenderWindow& window) {
         "The arrows show \nthe tank turning side.\nThe upper bar shows HP.\nThe lower one shows "
         "recharging time.\n\nUse one tap to start your tank turning.\nWhile tank is turning, "
         "\nuse long press\nfor going ahead \nor double tap for shooting.";
+    sf::Text rules = makeLabel(text, 30);
     sf::Clock clock;
     float accumulated = 0;
     float d = 1;
@@ -311,13 +335,14 @@ void rulesScreen(sf::RenderWindow& window) {
         window.draw(hpBar);
         window.draw(reloadBar);
         window.draw(tank);
-        drawOutlinedText(175, 20, kRulesText, 30, window, text);
+        drawOutlinedText(175, 20, kRulesText, window, rules);
         window.display();
     }
 }
 
 int chooseButton(sf::RenderWindow& window, int playerNumber) {
-    const std::string text = "Player " + std::to_string(playerNumber) + " choose your button";
+    sf::Text prompt =
+        makeLabel("Player " + std::to_string(playerNumber) + " choose your button", 50);
     sf::Clock clock;
     while (window.isOpen()) {
         sf::Event e;
@@ -337,7 +362,7 @@ int chooseButton(sf::RenderWindow& window, int playerNumber) {
         auto rg = static_cast<sf::Uint8>(10 + static_cast<int>(80 * t));
         auto b = static_cast<sf::Uint8>(70 + static_cast<int>(120 * t));
         beginFrame(window);
-        drawOutlinedText(35, 190, sf::Color(rg, rg, b), 50, window, text);
+        drawOutlinedText(35, 190, sf::Color(rg, rg, b), window, prompt);
         window.display();
     }
     return 0;
@@ -377,10 +402,10 @@ void pauseMenu(sf::RenderWindow& window, int& selection, bool& paused) {
     }
     g.background.setColor(sf::Color(20, 20, 20, 90));
     window.draw(g.background);
-    drawOutlinedText(120, 140, kPauseItem, 60, window, "Continue");
-    drawOutlinedText(120, 200, kPauseItem, 60, window, "Exit");
-    drawOutlinedText(120, selection == 0 ? 140.f : 200.f, kPauseSelected, 60, window,
-                     selection == 0 ? "Continue" : "Exit");
+    drawOutlinedText(120, 140, kPauseItem, window, g.pauseContinue);
+    drawOutlinedText(120, 200, kPauseItem, window, g.pauseExit);
+    drawOutlinedText(120, selection == 0 ? 140.f : 200.f, kPauseSelected, window,
+                     selection == 0 ? g.pauseContinue : g.pauseExit);
     g.background.setColor(kMatchBackground);
 }
 

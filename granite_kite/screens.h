@@ -21,7 +21,7 @@ struct Globals {
     int soundVolume = 65;
     int musicVolume = 50;
     bool exitGame = false;
-    sf::Text outlineText; // reused by drawOutlinedText
+    sf::Text pauseContinue, pauseExit; // the pause menu's labels, built once
 };
 
 extern Globals* globals;
@@ -29,8 +29,11 @@ extern Globals* globals;
 // Loads the shared assets into `g` and makes it the program's globals.
 void loadGlobals(Globals& g);
 
-void drawOutlinedText(float x, float y, sf::Color colour, unsigned size, sf::RenderWindow& window,
-                      const std::string& text);
+// A bold label in the shared font. Screens build theirs before their loop:
+// laying out a text again every frame costs allocations and glyph work.
+sf::Text makeLabel(const sf::String& text, unsigned size);
+// Draws `t` at (x, y) in `colour` over a dark outline.
+void drawOutlinedText(float x, float y, sf::Color colour, sf::RenderWindow& window, sf::Text& t);
 void mainMenu(sf::RenderWindow& window);
 void playerCountMenu(sf::RenderWindow& window);
 void settingsScreen(sf::RenderWindow& window);
