@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rqEngine.h"
@@ -55,8 +57,18 @@ struct Archive {
     uint8_t method = 0;
     std::vector<std::string> names;
     std::vector<rqPackEntry> entries;
+    // Name -> first entry of that name; views into `names`, built once the
+    // archive is in place so that lookups cost the same in any archive size.
+    std::unordered_map<std::string_view, uint32_t> index;
 
     bool IsOpen() const { return map != nullptr; }
+
+    void BuildIndex() {
+        index.clear();
+        index.reserve(names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            index.emplace(names[i], static_cast<uint32_t>(i));
+    }
 
     void Close() {
         if (map && size > 0) ::munmap(const_cast<uint8_t*>(map), size);
@@ -66,6 +78,7 @@ struct Archive {
         method = 0;
         names.clear();
         entries.clear();
+        index.clear();
     }
 };
 
@@ -163,9 +176,8 @@ std::string LookupKey(const char* name) {
 }
 
 int FindEntry(const Archive& a, const std::string& key) {
-    for (size_t i = 0; i < a.names.size(); ++i)
-        if (a.names[i] == key) return static_cast<int>(i);
-    return -1;
+    auto it = a.index.find(key);
+    return it == a.index.end() ? -1 : static_cast<int>(it->second);
 }
 
 // Names may not leave the folder they are extracted to.
@@ -319,6 +331,7 @@ bool PackOpen(const char* archive) {
     a.name = name;
     s.archive = std::move(a);
     a.map = nullptr;
+    s.archive.BuildIndex();
     return true;
 }
 

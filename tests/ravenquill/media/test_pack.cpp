@@ -301,6 +301,28 @@ TEST_F(PackTest, LookupFoldsTheRequestOnly) {
                                    {"Archive > Extract File(s) Successful: \"" + mixed + "\"", 1}}));
 }
 
+TEST_F(PackTest, LookupFindsEveryEntryAndTheFirstOfADuplicateName) {
+    std::vector<mpx::Input> inputs;
+    for (int i = 0; i < 3000; ++i)
+        inputs.push_back({"f" + std::to_string(i) + ".bin", Bytes("#" + std::to_string(i))});
+    inputs.push_back({"f7.bin", Bytes("second")});
+    std::string path = MakeArchive("many.mpx", inputs);
+    for (int i : {0, 1, 7, 1499, 2999}) {
+        SCOPED_TRACE(i);
+        std::string name = "F" + std::to_string(i) + ".BIN";
+        rqPackEntry* e = nullptr;
+        EXPECT_EQ(rqPackFileExists(path.c_str(), name.c_str(), &e), 1);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(LoadEntry(path, name), "#" + std::to_string(i));
+    }
+    EXPECT_EQ(rqPackFileExists(path.c_str(), "f3000.bin", nullptr), 0);
+    // A reopened archive answers from its own directory, not the last one's.
+    std::string other = MakeArchive("other.mpx", {{"f1.bin", Bytes("other")}});
+    EXPECT_EQ(LoadEntry(other, "f1.bin"), "other");
+    EXPECT_EQ(rqPackFileExists(other.c_str(), "f2.bin", nullptr), 0);
+    EXPECT_EQ(LoadEntry(path, "f2.bin"), "#2");
+}
+
 TEST_F(PackTest, ExtractionStaysInsideTheTargetFolder) {
     std::string path = MakeArchive(
         "evil.mpx", {{"../escape.txt", Bytes("e")},
