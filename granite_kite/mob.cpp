@@ -47,7 +47,7 @@ void Mob::turnToward(int angle) {
         turnDir = r - angle > 180 ? 1 : -1;
 }
 
-bool Mob::canSee(const Arena& arena, Tank tank) const {
+bool Mob::canSee(const Arena& arena, const Tank& tank) const {
     Cell t = arena.nearestCell(tank.x, tank.y);
     if (curCol == t.col) {
         for (int r = std::min(curRow, t.row); r <= std::max(curRow, t.row); ++r)

@@ -18,7 +18,7 @@ public:
     void init(const sf::Texture& texture, int angle, int type, float x, float y, float vx,
               float vy) override;
     void turnToward(int angle);
-    bool canSee(const Arena& arena, Tank tank) const;
+    bool canSee(const Arena& arena, const Tank& tank) const;
     // One frame of decisions; true asks the caller to fire().
     bool think(float dt, Arena& arena, std::vector<Tank>& players, int playerCount,
                std::vector<Mob>& mobs, int mobCount);
