@@ -317,20 +317,19 @@ RQ_API void rqOggStop() {
     }
 }
 
+// The buffer is replaced only on this thread and guards its own state, so
+// these calls do not wait for a refill that the streaming thread is decoding.
 RQ_API void rqOggPause() {
     if (!Ready()) return;
-    std::lock_guard<std::mutex> lock(M().mutex);
     M().sound->Buffer->Stop();
 }
 
 RQ_API rqBool rqOggIsPlaying() {
     if (!Ready()) return 0;
-    std::lock_guard<std::mutex> lock(M().mutex);
     return M().sound->Buffer->IsPlaying() ? 1 : 0;
 }
 
 RQ_API void rqOggSetVolume(uint8_t volume) {
     if (!Ready()) return;
-    std::lock_guard<std::mutex> lock(M().mutex);
     M().sound->Buffer->SetVolume(OggAttenuation(volume));
 }
