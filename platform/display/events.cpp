@@ -33,6 +33,15 @@ ListenerId EventDispatcher::addEventListener(const std::string& type, Listener l
         slots_.push_back({type, {}});
         slot = &slots_.back();
     }
+    // Listeners whose owner is gone are dropped here too, not only on dispatch:
+    // a type that is rarely dispatched would otherwise collect one per owner.
+    for (auto& e : slot->entries) {
+        if (e.alive && e.hasOwner && e.owner.expired()) {
+            e.alive = false;
+            dirty_ = true;
+        }
+    }
+    compact();
     ListenerId id = g_nextListenerId++;
     // An owner-less weak pointer is equivalent to a default-constructed one.
     std::weak_ptr<const void> none;

@@ -242,6 +242,28 @@ TEST(DisplayListeners, OwnedListenerGoesWithItsOwner) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(DisplayListeners, ListenersOfGoneOwnersAreFreedWithoutADispatch) {
+    // Screens add stage listeners for an event that may never come; each new
+    // one must not leave the ones of screens already gone behind.
+    auto d = std::make_shared<EventDispatcher>();
+    auto token = std::make_shared<int>(0);
+    for (int i = 0; i < 3; ++i) {
+        auto owner = std::make_shared<int>(i);
+        d->addEventListener(
+            "resize", [token](Event&) {}, owner);
+    }
+    EXPECT_EQ(token.use_count(), 2); // only the last listener is still held
+    int calls = 0;
+    auto live = std::make_shared<int>(9);
+    d->addEventListener(
+        "resize", [&calls](Event&) { ++calls; }, live);
+    EXPECT_EQ(token.use_count(), 1);
+    Event e("resize");
+    d->dispatchEvent(e);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(d->hasEventListener("resize"));
+}
+
 TEST(DisplayBubbling, MouseEventsClimbKeyEventsToo) {
     auto stage = std::make_shared<Stage>(100, 100);
     auto outer = std::make_shared<Sprite>();
