@@ -235,6 +235,18 @@ RQ_API void rqInetSessionClose() {
     }
 }
 
-RQ_API const char* rqInetCurrentFile() { return S().currentFile.c_str(); }
+RQ_API const char* rqInetCurrentFile() {
+    // A download on another thread may change the name at any time: the
+    // caller gets its own copy, taken under the lock.
+    static thread_local std::string copy;
+    try {
+        InetState& s = S();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        copy = s.currentFile;
+    } catch (...) {
+        copy.clear();
+    }
+    return copy.c_str();
+}
 
 RQ_API uint8_t rqInetCurrentPercent() { return S().percent; }
