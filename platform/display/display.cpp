@@ -283,8 +283,12 @@ bool DisplayObject::dispatchEvent(Event& event) {
         invokeListeners(event);
         return !event.isDefaultPrevented();
     }
-    // The propagation path is fixed before any listener runs.
-    std::vector<std::shared_ptr<EventDispatcher>> path;
+    // The propagation path is fixed before any listener runs. Its storage is
+    // kept for the next event (pointer moves come many to a frame); an event
+    // dispatched by a listener finds the spare taken and uses its own.
+    static std::vector<std::shared_ptr<EventDispatcher>> spare;
+    std::vector<std::shared_ptr<EventDispatcher>> path = std::move(spare);
+    path.clear();
     for (DisplayObject* p = parent_; p; p = p->parent_) {
         auto s = p->weak_from_this().lock();
         if (s)
@@ -296,6 +300,8 @@ bool DisplayObject::dispatchEvent(Event& event) {
             break;
         static_cast<DisplayObject*>(p.get())->invokeListeners(event);
     }
+    path.clear();
+    spare = std::move(path);
     return !event.isDefaultPrevented();
 }
 

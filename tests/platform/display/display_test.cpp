@@ -264,6 +264,34 @@ TEST(DisplayListeners, ListenersOfGoneOwnersAreFreedWithoutADispatch) {
     EXPECT_TRUE(d->hasEventListener("resize"));
 }
 
+TEST(DisplayBubbling, EventDispatchedByAListenerKeepsBothPaths) {
+    // a -> b -> leaf and c -> other; a listener on b sends a bubbling event from `other`.
+    auto a = std::make_shared<Sprite>();
+    auto b = std::make_shared<Sprite>();
+    auto leaf = std::make_shared<Sprite>();
+    auto c = std::make_shared<Sprite>();
+    auto other = std::make_shared<Sprite>();
+    a->addChild(b);
+    b->addChild(leaf);
+    c->addChild(other);
+    std::vector<std::string> seen;
+    for (auto [o, name] : std::vector<std::pair<DisplayObject*, std::string>>{
+             {a.get(), "a"}, {b.get(), "b"}, {c.get(), "c"}, {other.get(), "other"}})
+        for (const char* t : {"outerEvent", "innerEvent"})
+            o->addEventListener(t, [&seen, name, t](Event&) { seen.push_back(t + ("@" + name)); });
+    b->addEventListener("outerEvent", [&](Event&) {
+        Event inner("innerEvent", true);
+        other->dispatchEvent(inner);
+    });
+    for (int round = 0; round < 2; ++round) {
+        seen.clear();
+        Event outer("outerEvent", true);
+        leaf->dispatchEvent(outer);
+        EXPECT_EQ(seen, (std::vector<std::string>{"outerEvent@b", "innerEvent@other",
+                                                  "innerEvent@c", "outerEvent@a"}));
+    }
+}
+
 TEST(DisplayBubbling, MouseEventsClimbKeyEventsToo) {
     auto stage = std::make_shared<Stage>(100, 100);
     auto outer = std::make_shared<Sprite>();
