@@ -10,9 +10,13 @@
 // The sound and music services are built beside this file; until they are,
 // their slots stay empty.
 #if __has_include("DAudio.h") && __has_include("DMusic.h")
-#include "DAudio.h"
 #include "DMusic.h"
+#define QUOR_HAS_MUSIC 1
+// The viewer build has no sound: nothing there opens or plays audio.
+#ifndef QUOR_VIEWER_BUILD
+#include "DAudio.h"
 #define QUOR_HAS_SOUND 1
+#endif
 #endif
 
 OEngine Eng;
@@ -21,6 +25,8 @@ OEngine::OEngine() {
     FWinApi = new TWinApi();
 #ifdef QUOR_HAS_SOUND
     FAudio = new TAudio();
+#endif
+#ifdef QUOR_HAS_MUSIC
     FMusic = new TMusic();
 #endif
     FDraw = new TDraw(FWinApi);
@@ -37,8 +43,10 @@ OEngine::~OEngine() {
     FDraw = nullptr;
     delete FWinApi;
     FWinApi = nullptr;
-#ifdef QUOR_HAS_SOUND
+#ifdef QUOR_HAS_MUSIC
     delete FMusic;
+#endif
+#ifdef QUOR_HAS_SOUND
     delete FAudio;
 #endif
     FMusic = nullptr;
@@ -122,12 +130,25 @@ void OEngine::Run() {
 }
 
 void OEngine::Update() {
+#ifdef QUOR_VIEWER_BUILD
+    // The viewer build traces every step.
+    Log("G", "OEngine.Update");
+    if (FUpdate) {
+        Log("G", "OEngine.Update proc");
+        TMetricDuration d;
+        d.Init("update_dt");
+        FUpdate(this);
+        d.Done();
+    }
+    Log("G", "OEngine.Update done");
+#else
     if (!FUpdate)
         return;
     TMetricDuration d;
     d.Init("update_dt");
     FUpdate(this);
     d.Done();
+#endif
 }
 
 void OEngine::Render() {
