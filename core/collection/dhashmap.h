@@ -64,6 +64,15 @@ public:
         return false;
     }
 
+    // Exchanges the contents of two maps.
+    void Swap(THashMap& other) {
+        for (int32_t i = 0; i < BUCKETS; ++i) {
+            TNode* t = FBuckets[i];
+            FBuckets[i] = other.FBuckets[i];
+            other.FBuckets[i] = t;
+        }
+    }
+
     const TNode* Bucket(int32_t index) const { return FBuckets[index]; }
 
     // Visits buckets 0 to 255 in order, each chain from its head.

@@ -1,0 +1,5 @@
+#include "view.h"
+
+int main(int argc, char** argv) {
+    return RunViewer(argc, argv);
+}
