@@ -155,9 +155,7 @@ bool TMapa::LoadGuarded(PJson& fresh) {
         try {
             ok = LoadTo(FFileName, fresh);
         } catch (const EFatalError& e) {
-            const std::string line = "Error: " + e.Message() + "\n";
-            std::fwrite(line.data(), 1, line.size(), stderr);
-            std::fflush(stderr);
+            ReportFailure(e.Message());
             ok = false;
         }
     }
@@ -182,6 +180,11 @@ bool TMapa::Reload(const std::string& fileName) {
         FFileName = fileName;
     Log("LoadTo");
     PJson fresh = TJson::Create();
+    // Released also when a fatal report of the first load is trapped.
+    struct TRelease {
+        PJson& Json;
+        ~TRelease() { TObject::Free(Json); }
+    } release{fresh};
     const bool ok = LoadGuarded(fresh);
     if (ok) {
         Log("FUseStack");
@@ -195,6 +198,7 @@ bool TMapa::Reload(const std::string& fileName) {
             TObject::Free(FCurrent->Json);
             FCurrent->Json = fresh;
         }
+        fresh = nullptr;
         Log("UpdateDeps");
         UpdateDeps();
         Log("AfterLoad");
@@ -202,7 +206,6 @@ bool TMapa::Reload(const std::string& fileName) {
         Log("AfterLoad End");
         FLoaded = true;
     } else {
-        TObject::Free(fresh);
         // Seen, so the next try waits for the next change of a file.
         if (FLoaded)
             UpdateDeps();
@@ -360,6 +363,12 @@ void TMapa::ResetDeps() {
     // Textures stay until a load succeeds (see LoadGuarded).
     for (TDep& dep : FDeps)
         dep.Actual = false;
+}
+
+void TMapa::ReportFailure(const std::string& message) {
+    const std::string line = "Error: " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 void TMapa::ReportMissing(const std::string& fileName) {

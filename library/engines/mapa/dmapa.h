@@ -100,6 +100,8 @@ public:
 
     // A texture file that could not be used is named once per load.
     void ReportMissing(const std::string& fileName);
+    // The text of a fatal report, on standard error, for a failure survived.
+    static void ReportFailure(const std::string& message);
     void Log(const std::string& message);
 
     OEngine* FEng = nullptr;

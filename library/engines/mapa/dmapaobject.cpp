@@ -10,6 +10,7 @@
 #include "DDrawViewer.h"
 #include "Quor.h"
 #include "dcolors.h"
+#include "dexception.h"
 #include "djsonmerge.h"
 #include "dmapa.h"
 #include "dstreamfile.h"
@@ -75,9 +76,20 @@ void TJsonAnimation::LoadFrameTexture(TCachedFrame& frame, const std::string& fi
             FMapa->ReportMissing(file);
         return;
     }
-    std::unique_ptr<TStreamFile, FreeObject> stream(TStreamFile::Create(file, FM_READ));
-    frame.Tex.Upload(TData(stream.get(), false), true);
-    frame.HasTex = true;
+    if (!FMapa || !FMapa->FLoaded) {
+        frame.Tex.UploadFile(file, true);
+        frame.HasTex = true;
+        return;
+    }
+    // During a reload a broken image (half written, say) is survived like a
+    // broken map file: the frame goes without its texture.
+    TFatalTrap trap;
+    try {
+        frame.Tex.UploadFile(file, true);
+        frame.HasTex = true;
+    } catch (const EFatalError& e) {
+        TMapa::ReportFailure(e.Message());
+    }
 }
 
 void TJsonAnimation::CacheAnimation() {

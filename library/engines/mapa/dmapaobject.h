@@ -36,7 +36,7 @@ struct TCachedFrame {
 class TJsonAnimation {
 public:
     // Grid frame counts beyond this are cut: a count comes from the map file.
-    static constexpr int32_t MAX_FRAMES = 65536;
+    static constexpr int32_t MAX_FRAMES = 4096;
 
     // mapa (may be null) learns the frame textures as files of the map.
     void Init(TMan* texMan, OEngine* engine, TMapa* mapa, PJson base, PJson anim, int32_t time);

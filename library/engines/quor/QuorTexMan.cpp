@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "Quor.h"
 #include "dhash.h"
 #include "dstrhex.h"
+#include "dstreamfile.h"
 #include "dstrings.h"
 
 int64_t GetFileStamp(const std::string& fileName, int64_t* size) {
@@ -48,8 +51,24 @@ std::string TTexRes::KeyOf(const std::string& fileName, bool mipmap) {
            " ts=" + std::to_string(GetFileStamp(fileName));
 }
 
+void TTexRes::UploadFile(const std::string& fileName, bool mipmap) {
+    const std::string key = KeyOf(fileName, mipmap);
+    const uint32_t h = CalcHash(key);
+    if ((Check(h) && FName == key) || FTexMan->Find(h, key)) {
+        // Held already: Upload finds it without reading the data.
+        Upload(TData(), mipmap, key);
+        return;
+    }
+    std::unique_ptr<TStreamFile, void (*)(TStreamFile*)> stream(
+        TStreamFile::Create(fileName, FM_READ), [](TStreamFile* s) { TObject::Free(s); });
+    Upload(TData(stream.get(), false), mipmap, key);
+}
+
 void TTexRes::Upload(TData data, bool mipmap) {
-    const std::string key = KeyOf(data.FStream ? data.FStream->FName : std::string(), mipmap);
+    Upload(data, mipmap, KeyOf(data.FStream ? data.FStream->FName : std::string(), mipmap));
+}
+
+void TTexRes::Upload(TData data, bool mipmap, const std::string& key) {
     const uint32_t h = CalcHash(key);
     // The name is compared too: two keys of one hash must not share a texture.
     if (Check(h) && FName == key) {

@@ -39,6 +39,9 @@ public:
     void Init(TMan* man, OEngine* engine);
     // Takes the data handle (its Done runs in every case).
     void Upload(TData data, bool mipmap);
+    // The same for a file, opened only when the manager does not hold it in its
+    // present state already (frames of one sheet open it once).
+    void UploadFile(const std::string& fileName, bool mipmap);
     // Jenkins' hash of the text's bytes.
     static uint32_t CalcHash(const std::string& text);
     // "data <file> mipmap=<true|false> ts=<stamp>".
@@ -46,4 +49,7 @@ public:
 
     OEngine* FEng = nullptr;
     TMan* FTexMan = nullptr;
+
+private:
+    void Upload(TData data, bool mipmap, const std::string& key);
 };
