@@ -73,9 +73,7 @@ TEST(JsonMerge, ValuesAndArrays) {
                             "\"o\" : { \"x\" : 1 }, \"i\" : 4 }");
     // The appended object is a copy: changing it leaves the source alone.
     MergeJson(JsonArrayGet(a->Value.A, 2, PJson(nullptr)), Doc("{ d: 4 }").get());
-    EXPECT_EQ(
-        Str(b->Value.A->Get(1, 0) == 0 ? JsonArrayGet(b->Value.A, 1, EmptyJson()) : EmptyJson()),
-        "{ \"c\" : 3 }");
+    EXPECT_EQ(Str(JsonArrayGet(b->Value.A, 1, EmptyJson())), "{ \"c\" : 3 }");
     // Into itself: each value once, no endless growth.
     MergeJsonArray(a->Value.A, a->Value.A);
     EXPECT_EQ(JsonArrayToString(a->Value.A),
