@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "Quor.h"
-#include "dhash.h"
 #include "dstrhex.h"
 #include "dstreamfile.h"
 #include "dstrings.h"
@@ -40,10 +39,6 @@ void TTexRes::Init(TMan* man, OEngine* engine) {
     TResource::Init(man);
     FTexMan = man;
     FEng = engine;
-}
-
-uint32_t TTexRes::CalcHash(const std::string& text) {
-    return HashJenkins(text.data(), text.size());
 }
 
 std::string TTexRes::KeyOf(const std::string& fileName, bool mipmap) {

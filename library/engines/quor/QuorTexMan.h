@@ -42,8 +42,6 @@ public:
     // The same for a file, opened only when the manager does not hold it in its
     // present state already (frames of one sheet open it once).
     void UploadFile(const std::string& fileName, bool mipmap);
-    // Jenkins' hash of the text's bytes.
-    static uint32_t CalcHash(const std::string& text);
     // "data <file> mipmap=<true|false> ts=<stamp>".
     static std::string KeyOf(const std::string& fileName, bool mipmap);
 

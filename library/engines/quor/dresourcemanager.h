@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "dhash.h"
+
 namespace dresourcemanager {
 
 template <class T> class TResourceManager {
@@ -94,6 +96,10 @@ public:
     virtual void Done() { Release(); }
 
     bool Check(uint32_t hash) const { return FHash == hash; }
+    // Jenkins' hash of the text's bytes.
+    static uint32_t CalcHash(const std::string& text) {
+        return HashJenkins(text.data(), text.size());
+    }
     void UpdateName(const std::string& name, uint32_t hash) {
         FName = name;
         FHash = hash;
