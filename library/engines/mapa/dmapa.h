@@ -60,14 +60,15 @@ struct TResource {
 
 using TResourceMap = THashMap<std::string, TResource, TStringHash>;
 
-// A stack of loaded documents; the top one is the current map.
-struct TJsonList {
-    PJson Json = nullptr;
-    TJsonList* Next = nullptr;
-};
-
 class TMapa {
 public:
+    // A stack of loaded documents; the top one is the current map. (Nested: the
+    // JSON library has a list of its own by that name.)
+    struct TJsonList {
+        PJson Json = nullptr;
+        TJsonList* Next = nullptr;
+    };
+
     struct TDep {
         TFileTrigger Trigger;
         bool Actual = false; // read during the current load
