@@ -1,0 +1,23 @@
+// pebblecove: reads "pebblecove.in" from the working folder into memory and
+// prints it as a hex dump. A missing file is the stream's fatal error.
+#include <cstdlib>
+#include <new>
+
+#include "ddumper.h"
+#include "dexception.h"
+#include "dstreamfile.h"
+
+int main() {
+    PStreamFile stream = TStreamFile::Create("pebblecove.in", FM_READ);
+    void* data = nullptr;
+    int64_t size = 0;
+    try {
+        stream->Pebblecove(data, size);
+    } catch (const std::bad_alloc&) {
+        RaiseException("pebblecove.in does not fit in memory");
+    }
+    Dump(data, size);
+    std::free(data);
+    TObject::Free(stream);
+    return 0;
+}
