@@ -59,7 +59,8 @@ void ReadsBack(TMapa& m) {
 
 void Animate(TMapaObject& o) {
     for (int32_t dt : {0, 30, -5, 1000, INT32_MAX, 7})
-        o.Anim.Animate(dt);
+        if (o.Anim)
+            o.Anim->Animate(dt);
     for (TMapaObject& s : o.Sub)
         Animate(s);
 }
