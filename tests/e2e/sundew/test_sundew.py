@@ -205,7 +205,7 @@ class Sundew(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.tmp, name)
 
-    def test_help_and_format_need_no_display(self):
+    def test_without_a_display(self):
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         for arg, want in (("--help", USAGE), ("--format", FORMAT)):
@@ -214,6 +214,13 @@ class Sundew(unittest.TestCase):
             self.assertEqual(r.returncode, 0, arg)
             self.assertEqual(r.stdout, want, arg)
             self.assertEqual(r.stderr, b"", arg)
+        # A map needs a window: without a display that is an error, not a crash.
+        write_atomic(self.path("maps/m.json"), "{ objects: [] }")
+        r = subprocess.run([BINARY, "maps/m.json"], cwd=self.tmp, env=env, capture_output=True,
+                           timeout=30)
+        self.assertEqual(r.returncode, 1)
+        self.assertTrue(r.stderr.endswith(b"Error: cannot open the window: no display\n"),
+                        r.stderr)
 
     def test_a_map_that_cannot_be_read_ends_the_viewer(self):
         write_atomic(self.path("maps/bad.json"), "{ objects: [ 1.5 ] }")
