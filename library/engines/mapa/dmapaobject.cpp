@@ -125,7 +125,7 @@ void TJsonAnimation::CacheAnimation() {
     FCached.resize(size_t(frames->Length()));
     for (int32_t i = 0; i < frames->Length(); ++i) {
         TCachedFrame& frame = FCached[size_t(i)];
-        PJson desc = JsonArrayGet(frames, i, EmptyJson());
+        PJson desc = frames->Get(i, EmptyJson());
         const int32_t frameDt = desc->Get("dt", dt);
         frame.EndT = i == 0 ? frameDt : AddWrap(FCached[size_t(i - 1)].EndT, frameDt);
         int32_t t = 0;
@@ -259,7 +259,7 @@ void TMapaObject::Init(TMapa* mapa, PJson description) {
     if (Json->Find("sub", JsonSub)) {
         Sub.resize(size_t(JsonSub->Length()));
         for (int32_t i = 0; i < JsonSub->Length(); ++i)
-            Sub[size_t(i)].Init(Mapa, JsonArrayGet(JsonSub, i, EmptyJson()));
+            Sub[size_t(i)].Init(Mapa, JsonSub->Get(i, EmptyJson()));
     }
     Mapa->Log("begin with  do begin  end; end DONE");
 }

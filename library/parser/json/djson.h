@@ -51,6 +51,10 @@ struct TJsonItem {
     std::string Get(const char* defaultValue) const { return Get(std::string(defaultValue)); }
     // Value.O of a JSON_OBJECT, else the default.
     PJson Get(PJson defaultValue) const;
+
+    // The item's name and a deep copy of its value, releasing this item's value
+    // first (djsonmerge.cpp).
+    void CloneFrom(const TJsonItem& item);
 };
 using PJsonItem = TJsonItem*;
 
@@ -128,6 +132,17 @@ struct TJson : TObject {
 
     // Heap object, already initialised.
     static PJson Create();
+
+    // Clone and merge of the viewer build (djsonmerge.cpp). Clone: a new document,
+    // the caller's, with deep copies of all items in order. Merge: each item of
+    // other merges into this object's item of that name (MergeJsonValue), or a
+    // deep copy is appended; other is not changed.
+    PJson Clone();
+    void Merge(PJson other);
+    // Index of the last item, -1 when empty.
+    int32_t High() const;
+    // Appends the item as it is: its nested object or array now belongs here.
+    PJsonItem Add(const TJsonItem& item);
 };
 
 struct TJsonArray : TObject {
@@ -157,6 +172,19 @@ struct TJsonArray : TObject {
     iterator end() { return iterator(this, Length()); }
 
     static PJsonArray Create();
+
+    // Clone, merge and typed access of the viewer build (djsonmerge.cpp). Merge
+    // appends deep copies of all of other's values. Outside 0..High the getters
+    // answer the default and Find false.
+    PJsonArray Clone();
+    void Merge(PJsonArray other);
+    int32_t High() const;
+    std::string Get(int32_t index, const std::string& defaultValue);
+    std::string Get(int32_t index, const char* defaultValue) {
+        return Get(index, std::string(defaultValue));
+    }
+    bool Find(int32_t index, std::string& text); // text emptied first
+    PJson Get(int32_t index, PJson defaultValue);
 };
 
 // Shared empty defaults for chained lookups; never modify them.

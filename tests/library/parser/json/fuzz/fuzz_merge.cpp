@@ -50,17 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const std::string sa = JsonToString(a.get()), sb = JsonToString(b.get());
 
-    TDoc c(CloneJson(a.get()));
+    TDoc c(a->Clone());
     if (JsonToString(c.get()) != sa)
         std::abort();
-    MergeJson(c.get(), b.get());
+    c->Merge(b.get());
     if (JsonToString(a.get()) != sa || JsonToString(b.get()) != sb)
         std::abort();
     ReadsBack(c.get());
     // Merging a document into itself or into a part of itself ends.
-    MergeJson(c.get(), c.get());
+    c->Merge(c.get());
     for (TJsonItem& item : c->FItems)
-        MergeJsonValue(c->FItems.front().Value, item.Value);
+        MergeJsonValue(c->FItems[0].Value, item.Value);
     ReadsBack(c.get());
     return 0;
 }
