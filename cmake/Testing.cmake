@@ -1,18 +1,45 @@
-# add_unit_test(NAME name SOURCES src... [LIBS lib...])
-# A GoogleTest executable; each test case becomes one CTest test.
+# Registration of unit, end-to-end, benchmark and fuzz targets. Optional
+# arguments shared by the helpers that build a binary:
+#   DEFINITIONS def...   private compile definitions (NAME=VALUE)
+#   INCLUDES dir...      private include folders
+#   DEPENDS target...    targets built before this one (staged programs, assets)
+
+# Builds every unit test binary and what it needs: the sanitizer pass builds
+# this rather than the whole tree (./test.sh --unit).
+add_custom_target(unit_tests)
+
+function(_games_target_extras target definitions includes depends)
+    if(definitions)
+        target_compile_definitions(${target} PRIVATE ${definitions})
+    endif()
+    if(includes)
+        target_include_directories(${target} PRIVATE ${includes})
+    endif()
+    if(depends)
+        add_dependencies(${target} ${depends})
+    endif()
+endfunction()
+
+# add_unit_test(NAME name SOURCES src... [LIBS lib...] [DEFINITIONS ...] [INCLUDES ...]
+#               [DEPENDS ...])
+# A GoogleTest executable; each test case becomes one CTest test, labelled unit.
 function(add_unit_test)
-    cmake_parse_arguments(UT "" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(UT "" "NAME" "SOURCES;LIBS;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
     add_executable(${UT_NAME} ${UT_SOURCES})
     target_link_libraries(${UT_NAME} PRIVATE ${UT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                           Threads::Threads)
+    _games_target_extras(${UT_NAME} "${UT_DEFINITIONS}" "${UT_INCLUDES}" "${UT_DEPENDS}")
+    add_dependencies(unit_tests ${UT_NAME})
     gtest_discover_tests(${UT_NAME} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+        PROPERTIES LABELS unit
+                   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endfunction()
 
 # add_e2e_test(NAME name SCRIPT script.py [DEPENDS stage-target...] [TIMEOUT s])
-# Runs a Python end-to-end test against the staged programs. The script imports
-# the helpers of scripts/e2e (e2e.py) and finds programs under $STAGE_ROOT.
+# Runs a Python end-to-end test against the staged programs, labelled e2e. The
+# script imports the helpers of scripts/e2e (e2e.py), which find programs under
+# $STAGE_ROOT and set up the sanitizer environment for the programs they start.
 function(add_e2e_test)
     cmake_parse_arguments(ET "" "NAME;SCRIPT;TIMEOUT" "DEPENDS" ${ARGN})
     if(NOT ET_TIMEOUT)
@@ -25,26 +52,50 @@ function(add_e2e_test)
         ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/scripts/e2e;STAGE_ROOT=${STAGE_ROOT};BUILD_ROOT=${CMAKE_BINARY_DIR};SOURCE_ROOT=${CMAKE_SOURCE_DIR};GAMES_SANITIZE=$<BOOL:${GAMES_SANITIZE}>;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;E2E_SANITIZER_PRELOAD=$<TARGET_FILE:e2e_keep_loaded>")
 endfunction()
 
-# add_benchmark(NAME name SOURCES src... [LIBS lib...])
+# add_benchmark(NAME name SOURCES src... [LIBS lib...] [DEFINITIONS ...] [INCLUDES ...]
+#               [DEPENDS ...])
 # A Google Benchmark executable; built with the project, run by hand.
 function(add_benchmark)
-    cmake_parse_arguments(BM "" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(BM "" "NAME" "SOURCES;LIBS;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
     if(NOT GAMES_BENCHMARKS)
         return()
     endif()
     add_executable(${BM_NAME} ${BM_SOURCES})
     target_link_libraries(${BM_NAME} PRIVATE ${BM_LIBS} benchmark::benchmark Threads::Threads)
+    _games_target_extras(${BM_NAME} "${BM_DEFINITIONS}" "${BM_INCLUDES}" "${BM_DEPENDS}")
 endfunction()
 
-# add_fuzz_target(NAME name SOURCES src... [LIBS lib...])
-# A libFuzzer target, built only by ./test.sh --fuzz, which runs each briefly.
+# add_fuzz_target(NAME name SOURCES src... [LIBS lib...] [SEEDS dir] [DEFINITIONS ...]
+#                 [INCLUDES ...] [DEPENDS ...])
+# A libFuzzer target, built only by ./test.sh --fuzz (GAMES_FUZZ), which runs
+# each briefly.
+#
+# Seeds: one small file per format the target reads, committed in the folder
+# fuzz/NAME/ beside the CMakeLists.txt that declares the target (NAME/ when
+# that CMakeLists.txt is itself in a folder called fuzz/), or in SEEDS. Each
+# run reads them together with the target's working corpus,
+# build-fuzz/corpus/NAME/, where new inputs are kept from run to run.
 function(add_fuzz_target)
-    cmake_parse_arguments(FT "" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(FT "" "NAME;SEEDS" "SOURCES;LIBS;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
     if(NOT GAMES_FUZZ)
         return()
+    endif()
+    if(NOT FT_SEEDS)
+        get_filename_component(here ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+        if(here STREQUAL "fuzz")
+            set(FT_SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/${FT_NAME})
+        else()
+            set(FT_SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${FT_NAME})
+        endif()
+    endif()
+    if(NOT IS_DIRECTORY ${FT_SEEDS})
+        message(FATAL_ERROR "fuzz target ${FT_NAME}: no seed folder ${FT_SEEDS}")
     endif()
     add_executable(${FT_NAME} ${FT_SOURCES})
     target_link_libraries(${FT_NAME} PRIVATE ${FT_LIBS})
     target_link_options(${FT_NAME} PRIVATE -fsanitize=fuzzer)
-    file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${FT_NAME}\n")
+    _games_target_extras(${FT_NAME} "${FT_DEFINITIONS}" "${FT_INCLUDES}" "${FT_DEPENDS}")
+    # name, binary and seed folder, one target a line, for ./test.sh --fuzz
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt
+         "${FT_NAME}\t${CMAKE_CURRENT_BINARY_DIR}/${FT_NAME}\t${FT_SEEDS}\n")
 endfunction()
