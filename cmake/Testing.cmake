@@ -20,16 +20,42 @@ function(_games_target_extras target definitions includes depends)
     endif()
 endfunction()
 
+# Test binaries compile as one translation unit (the GoogleTest headers are
+# parsed once, not once per file); sources taken from other folders keep their
+# own unit, as they may share file-local names. CI compiles test code at -O1.
+function(_games_test_code target sources unity)
+    if(GAMES_CI)
+        target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+    endif()
+    if(NOT unity OR NOT GAMES_UNITY_TESTS)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    foreach(src IN LISTS sources)
+        get_filename_component(path ${src} ABSOLUTE)
+        cmake_path(IS_PREFIX CMAKE_CURRENT_SOURCE_DIR ${path} NORMALIZE inside)
+        if(NOT inside)
+            set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+endfunction()
+
 # add_unit_test(NAME name SOURCES src... [LIBS lib...] [DEFINITIONS ...] [INCLUDES ...]
-#               [DEPENDS ...])
+#               [DEPENDS ...] [NO_UNITY])
 # A GoogleTest executable; each test case becomes one CTest test, labelled unit.
+# NO_UNITY keeps one translation unit per source (files that clash when joined).
 function(add_unit_test)
-    cmake_parse_arguments(UT "" "NAME" "SOURCES;LIBS;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(UT "NO_UNITY" "NAME" "SOURCES;LIBS;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
     add_executable(${UT_NAME} ${UT_SOURCES})
     target_link_libraries(${UT_NAME} PRIVATE ${UT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                           Threads::Threads)
     _games_target_extras(${UT_NAME} "${UT_DEFINITIONS}" "${UT_INCLUDES}" "${UT_DEPENDS}")
     add_dependencies(unit_tests ${UT_NAME})
+    if(UT_NO_UNITY)
+        _games_test_code(${UT_NAME} "${UT_SOURCES}" OFF)
+    else()
+        _games_test_code(${UT_NAME} "${UT_SOURCES}" ON)
+    endif()
     gtest_discover_tests(${UT_NAME} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES LABELS unit
