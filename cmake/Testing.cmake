@@ -56,26 +56,48 @@ function(add_unit_test)
     else()
         _games_test_code(${UT_NAME} "${UT_SOURCES}" ON)
     endif()
-    gtest_discover_tests(${UT_NAME} DISCOVERY_MODE PRE_TEST
+    # Listing the cases runs the binary; on a loaded machine (or under the
+    # sanitizers) that can take far longer than CMake's default 5 s, and a
+    # listing cut short fails the run without naming a test.
+    gtest_discover_tests(${UT_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES LABELS unit
                    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endfunction()
 
+# How many times longer than on an idle machine an end-to-end step may take
+# before it fails (see scripts/e2e/e2e.py): a run of the suite beside other
+# load, or with more parallel tests than processors, is that much slower.
+set(GAMES_E2E_TIME_SCALE 5 CACHE STRING "Deadlines of end-to-end tests, as a multiple of idle times")
+
 # add_e2e_test(NAME name SCRIPT script.py [DEPENDS stage-target...] [TIMEOUT s])
 # Runs a Python end-to-end test against the staged programs, labelled e2e. The
 # script imports the helpers of scripts/e2e (e2e.py), which find programs under
 # $STAGE_ROOT and set up the sanitizer environment for the programs they start.
+# TIMEOUT is what the whole script takes at most on an idle machine (180 s
+# unless given); CTest ends it after GAMES_E2E_TIME_SCALE times that.
 function(add_e2e_test)
     cmake_parse_arguments(ET "" "NAME;SCRIPT;TIMEOUT" "DEPENDS" ${ARGN})
     if(NOT ET_TIMEOUT)
         set(ET_TIMEOUT 180)
     endif()
+    math(EXPR deadline "${ET_TIMEOUT} * ${GAMES_E2E_TIME_SCALE}")
     get_filename_component(script ${ET_SCRIPT} ABSOLUTE)
     add_test(NAME e2e.${ET_NAME} COMMAND python3 ${script}
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(e2e.${ET_NAME} PROPERTIES TIMEOUT ${ET_TIMEOUT} LABELS e2e
-        ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/scripts/e2e;STAGE_ROOT=${STAGE_ROOT};BUILD_ROOT=${CMAKE_BINARY_DIR};SOURCE_ROOT=${CMAKE_SOURCE_DIR};GAMES_SANITIZE=$<BOOL:${GAMES_SANITIZE}>;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;E2E_SANITIZER_PRELOAD=$<TARGET_FILE:e2e_keep_loaded>")
+    set(env
+        PYTHONPATH=${CMAKE_SOURCE_DIR}/scripts/e2e
+        STAGE_ROOT=${STAGE_ROOT}
+        BUILD_ROOT=${CMAKE_BINARY_DIR}
+        SOURCE_ROOT=${CMAKE_SOURCE_DIR}
+        GAMES_SANITIZE=$<BOOL:${GAMES_SANITIZE}>
+        E2E_TIME_SCALE=${GAMES_E2E_TIME_SCALE}
+        E2E_SANITIZER_PRELOAD=$<TARGET_FILE:e2e_keep_loaded>
+        LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp
+        ALSOFT_DRIVERS=null
+        SDL_AUDIODRIVER=dummy)
+    set_tests_properties(e2e.${ET_NAME} PROPERTIES TIMEOUT ${deadline} LABELS e2e
+        ENVIRONMENT "${env}")
 endfunction()
 
 # add_benchmark(NAME name SOURCES src... [LIBS lib...] [DEFINITIONS ...] [INCLUDES ...]

@@ -6,9 +6,6 @@ import unittest
 
 import e2e
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ENV = {"LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "lsan.supp")}
-
 WHITE = (255, 255, 255)
 INK = (0x12, 0x12, 0x12)
 RED = (0xFE, 0, 0)
@@ -41,7 +38,7 @@ def text_lines(shot, box):
 class Game:
     def __init__(self, d, cwd=None):
         self.d = d
-        self.p = d.start("larkspur", cwd=cwd, env=ENV)
+        self.p = d.start("larkspur", cwd=cwd)
         # Main sizes the window from assets/config.json (540 x 960).
         def sized():
             try:
@@ -156,7 +153,7 @@ class LarkspurMenus(unittest.TestCase):
             stage = e2e.copy_stage("larkspur", tmp)
             with open(os.path.join(stage, "assets", "config.json"), "w") as f:
                 f.write('{"window": ')
-            p = d.start("larkspur", cwd=stage, env=ENV)
+            p = d.start("larkspur", cwd=stage)
             try:
                 wid = d.find_window("^Error$")
                 self.assertEqual(d.window_name(wid), "Error")

@@ -40,24 +40,6 @@ def decode_jpeg(path):
     return int(size[0]), int(size[1]), out
 
 
-def sanitizer_env(env, leaks=True):
-    """Under the sanitizers: SDL's D-Bus connection leaves blocks that LSan
-    blames on a library unloaded at exit (shown as libubsan); suppress that
-    one pattern on top of the project's list. leaks=False turns the leak check
-    off for runs whose only leaks sit in the GL driver, which is unloaded
-    before LSan can name it (multisample probe contexts)."""
-    if not e2e.SANITIZED:
-        return env
-    if not leaks:
-        return dict(env, LSAN_OPTIONS="detect_leaks=0", ASAN_OPTIONS="detect_leaks=0")
-    supp = os.path.join(tempfile.gettempdir(), "rqcore-lsan-%d.supp" % os.getpid())
-    with open(os.path.join(e2e.SOURCE_ROOT, "scripts", "lsan.supp")) as f:
-        text = f.read()
-    with open(supp, "w") as f:
-        f.write(text + "\nleak:libubsan\n")
-    return dict(env, LSAN_OPTIONS="suppressions=" + supp)
-
-
 class HostRun(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="rqcore.")
@@ -66,8 +48,7 @@ class HostRun(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def start_host(self, *args, env, leaks=True):
-        return e2e.Program("rqhost", args, cwd=self.dir, env=sanitizer_env(env, leaks),
-                           binary=HOST)
+        return e2e.Program("rqhost", args, cwd=self.dir, env=env, binary=HOST, leaks=leaks)
 
     def run_host(self, *args, env=None, timeout=60, leaks=True):
         p = self.start_host(*args, env=env if env is not None else dict(os.environ),
@@ -248,7 +229,7 @@ class HostRun(unittest.TestCase):
                 self.assertTrue(top[0] > 200 and top[2] < 60, top)
                 self.assertTrue(bottom[2] > 200 and bottom[0] < 60, bottom)
 
-                d.hold("Escape")  # polled once a frame, so held
+                d.hold("Escape", until=lambda: not p.running())  # polled once a frame
                 self.assertEqual(p.wait(20), 0)
             finally:
                 p.kill()

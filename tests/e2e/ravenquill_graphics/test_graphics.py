@@ -41,17 +41,6 @@ def dds_dxt1_red():
     return b"DDS " + bytes(header) + struct.pack("<HHI", 0xF800, 0xF800, 0)
 
 
-def sanitizer_env(env):
-    if not e2e.SANITIZED:
-        return env
-    supp = os.path.join(tempfile.gettempdir(), "rqgfx-lsan-%d.supp" % os.getpid())
-    with open(os.path.join(e2e.SOURCE_ROOT, "scripts", "lsan.supp")) as f:
-        text = f.read()
-    with open(supp, "w") as f:
-        f.write(text + "\nleak:libubsan\nleak:libfontconfig\nleak:libLLVM\nleak:swrast_dri\n")
-    return dict(env, LSAN_OPTIONS="suppressions=" + supp)
-
-
 class GraphicsHost(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="rqgfx.")
@@ -73,7 +62,7 @@ class GraphicsHost(unittest.TestCase):
 
     def test_scene_console_and_log(self):
         with e2e.Display(640, 480) as d:
-            p = e2e.Program("rqgfxhost", (), cwd=self.dir, env=sanitizer_env(d.env), binary=HOST)
+            p = e2e.Program("rqgfxhost", (), cwd=self.dir, env=d.env, binary=HOST)
             try:
                 p.wait_output("ready", timeout=30)
                 wid = d.find_window("RQ Graphics")
@@ -127,7 +116,7 @@ class GraphicsHost(unittest.TestCase):
                 d.key("grave")
                 e2e.wait_until(lambda: d.screenshot().pixel(*at(310, 5)) == (0, 0, 0),
                                what="console closed")
-                d.hold("Escape")  # polled once a frame, so held
+                d.key("Escape")  # the host stops on its key-up, which the library keeps
                 self.assertEqual(p.wait(30), 0)
             finally:
                 p.kill()

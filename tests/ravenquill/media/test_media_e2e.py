@@ -25,26 +25,12 @@ def wav(frames):
             struct.pack("<I", len(pcm)) + pcm)
 
 
-def sanitizer_env(env):
-    if not e2e.SANITIZED:
-        return env
-    supp = os.path.join(tempfile.gettempdir(), "rqmedia-lsan-%d.supp" % os.getpid())
-    with open(os.path.join(e2e.SOURCE_ROOT, "scripts", "lsan.supp")) as f:
-        text = f.read()
-    with open(supp, "w") as f:
-        f.write(text + "\nleak:libubsan\n")
-    return dict(env, LSAN_OPTIONS="suppressions=" + supp)
-
-
 class MediaHost(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="rqmedia.")
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
-        supp = os.path.join(tempfile.gettempdir(), "rqmedia-lsan-%d.supp" % os.getpid())
-        if os.path.exists(supp):
-            os.remove(supp)
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -67,7 +53,7 @@ class MediaHost(unittest.TestCase):
 
         with e2e.HttpServer({"/file.bin": (200, {}, BODY)}) as server, \
                 e2e.Display(320, 240) as d:
-            env = sanitizer_env(dict(d.env))
+            env = dict(d.env)
             p = e2e.Program("rqmediahost", [archive, self.path("tone.ogg"), music,
                                             server.url + "/file.bin", out],
                             cwd=self.dir, env=env, binary=HOST)
