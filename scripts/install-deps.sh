@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     # toolchain
-    g++ cmake ninja-build pkg-config python3
+    g++ cmake ninja-build pkg-config python3 clang-format
     # windows, GL, sound, images, archives
     libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libopenal-dev libopenal1
     libvorbis-dev zlib1g-dev liblzo2-dev libjpeg-dev libpng-dev libgif-dev
