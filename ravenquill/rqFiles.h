@@ -60,4 +60,4 @@ std::string ProgramFolder();
 // one the system can open.
 std::string SystemPath(std::string_view path);
 
-}  // namespace rq
+} // namespace rq

@@ -33,7 +33,7 @@ namespace rq::input {
 
 // Events from the window procedure.
 void KeyDown(uint8_t vk);
-void KeyUp(uint8_t vk);  // VK_SNAPSHOT: the caller takes the screenshot
+void KeyUp(uint8_t vk); // VK_SNAPSHOT: the caller takes the screenshot
 void Char(uint8_t ch);
 void ButtonDown(int button);
 void ButtonUp(int button);
@@ -50,8 +50,8 @@ void Clear();
 // toggled only while a console exists, so text capture without a console is
 // never blocked by a request nobody will take.
 void SetConsoleAttached(bool attached);
-bool TakeConsoleToggle();  // reads and clears the request
-bool TakeEnterSubmit();    // reads and clears the Enter-submit flag
+bool TakeConsoleToggle(); // reads and clears the request
+bool TakeEnterSubmit();   // reads and clears the Enter-submit flag
 bool Capturing();
 
-}  // namespace rq::input
+} // namespace rq::input

@@ -19,9 +19,9 @@
 
 #pragma pack(push, 1)
 struct rqPackEntry {
-    uint32_t offset;    // data offset from the start of the file
-    uint32_t packed;    // packed size
-    uint32_t unpacked;  // unpacked size
+    uint32_t offset;   // data offset from the start of the file
+    uint32_t packed;   // packed size
+    uint32_t unpacked; // unpacked size
 };
 #pragma pack(pop)
 static_assert(sizeof(rqPackEntry) == 12);
@@ -44,7 +44,8 @@ constexpr uint8_t kPackMethodLzo = 1;
 
 // Xor-scrambles text in place; applying it twice restores the text.
 inline void PackScramble(std::string& text) {
-    for (char& c : text) c = static_cast<char>(static_cast<uint8_t>(c) ^ kPackScrambleKey);
+    for (char& c : text)
+        c = static_cast<char>(static_cast<uint8_t>(c) ^ kPackScrambleKey);
 }
 
 // A decoded entry: a read-only memory stream positioned at 0.

@@ -33,7 +33,6 @@ int32_t ToInt(std::string_view value);
 std::optional<std::string> ReadString(const std::string& path, const char* section,
                                       const char* key);
 // False when the file could not be written (the old file is then untouched).
-bool WriteString(const std::string& path, const char* section, const char* key,
-                 const char* value);
+bool WriteString(const std::string& path, const char* section, const char* key, const char* value);
 
-}  // namespace rq::profile
+} // namespace rq::profile

@@ -24,13 +24,13 @@ using rqProc = void (*)();
 // value is pointer-sized because it carries text pointers.
 struct rqTypedArg {
     intptr_t value;
-    uint8_t type;  // one of the codes below; the engine reads value only
+    uint8_t type; // one of the codes below; the engine reads value only
 };
 
 enum : uint8_t {
     rqArgInteger = 0,
-    rqArgText = 6,         // pointer to a NUL-terminated text
-    rqArgCountedText = 11  // characters of a counted text the caller keeps alive
+    rqArgText = 6,        // pointer to a NUL-terminated text
+    rqArgCountedText = 11 // characters of a counted text the caller keeps alive
 };
 
 // A point filled by rqInpGetMousePos.

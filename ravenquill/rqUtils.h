@@ -43,7 +43,7 @@ uint8_t DesktopColorDepth();
 
 // What the Windows version query reports; the OS line is derived from it.
 struct OsVersion {
-    uint32_t platformId = 0;  // 2 = VER_PLATFORM_WIN32_NT
+    uint32_t platformId = 0; // 2 = VER_PLATFORM_WIN32_NT
     uint32_t major = 0, minor = 0, build = 0;
     uint16_t spMajor = 0, spMinor = 0;
     uint16_t suiteMask = 0;
@@ -68,7 +68,7 @@ std::string ProcessorName();
 struct SystemInfo {
     uint16_t width = 0, height = 0;
     uint8_t colorDepth = 0, frequency = 0, antialiasing = 0;
-    bool fullscreen = false, vsync = false;  // vsync: supported and asked
+    bool fullscreen = false, vsync = false; // vsync: supported and asked
     std::string osText;
     bool hasComputer = false, hasUser = false;
     std::string computer, user;
@@ -87,4 +87,4 @@ void GatherSystemInfo(SystemInfo& info);
 // extension.
 int32_t MaxAnisotropy();
 
-}  // namespace rq
+} // namespace rq

@@ -11,7 +11,7 @@
 namespace win {
 class Window;
 struct Message;
-}
+} // namespace win
 
 namespace rq {
 
@@ -59,4 +59,4 @@ bool WriteJpeg(const std::string& path, const uint8_t* rgb, int width, int heigh
 std::string FormatTime24(const std::tm& t);
 std::string FormatShortDate(const std::tm& t);
 
-}  // namespace rq
+} // namespace rq

@@ -11,8 +11,10 @@
 namespace audio {
 
 float GainOf(int hundredthsDb) {
-    if (hundredthsDb <= kSilence) return 0.0f;
-    if (hundredthsDb >= 0) return 1.0f;
+    if (hundredthsDb <= kSilence)
+        return 0.0f;
+    if (hundredthsDb >= 0)
+        return 1.0f;
     return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
 }
 
@@ -26,11 +28,13 @@ Buffer::Buffer(Mixer& mixer, Format format, std::shared_ptr<std::vector<uint8_t>
     mixer_.Attach(this);
 }
 
-Buffer::~Buffer() { mixer_.Detach(this); }
+Buffer::~Buffer() {
+    mixer_.Detach(this);
+}
 
-bool Buffer::Lock(size_t offset, size_t bytes, uint8_t** p1, size_t* n1, uint8_t** p2,
-                  size_t* n2) {
-    if (offset >= size_) return false;
+bool Buffer::Lock(size_t offset, size_t bytes, uint8_t** p1, size_t* n1, uint8_t** p2, size_t* n2) {
+    if (offset >= size_)
+        return false;
     bytes = std::min(bytes, size_);
     size_t first = std::min(bytes, size_ - offset);
     *p1 = data_->data() + offset;
@@ -44,7 +48,8 @@ bool Buffer::Lock(size_t offset, size_t bytes, uint8_t** p1, size_t* n1, uint8_t
 
 void Buffer::Play(bool loop) {
     std::lock_guard<std::mutex> lock(mixer_.Mutex());
-    if (frames_ == 0) return;
+    if (frames_ == 0)
+        return;
     playing_ = true;
     loop_ = loop;
     ended_ = false;
@@ -89,7 +94,8 @@ int Buffer::GetVolume() const {
 }
 
 void Buffer::SetFrequency(uint32_t hz) {
-    if (hz != 0) hz = std::clamp<uint32_t>(hz, 100, 200000);
+    if (hz != 0)
+        hz = std::clamp<uint32_t>(hz, 100, 200000);
     std::lock_guard<std::mutex> lock(mixer_.Mutex());
     frequency_ = hz;
 }
@@ -110,7 +116,8 @@ std::shared_ptr<Buffer> Buffer::Duplicate() {
 
 // Called with the mixer's mutex held.
 void Buffer::MixInto(int32_t* acc, size_t frames) {
-    if (!playing_ || frames_ == 0) return;
+    if (!playing_ || frames_ == 0)
+        return;
     const uint32_t rate = frequency_ ? frequency_ : static_cast<uint32_t>(format_.rate);
     const uint64_t step = (static_cast<uint64_t>(rate) << 32) / kOutputRate;
     const uint64_t end = static_cast<uint64_t>(frames_) << 32;
@@ -158,7 +165,8 @@ std::shared_ptr<Buffer> Mixer::CreateBuffer(const Format& format, size_t bytes) 
         return nullptr;
     size_t align = static_cast<size_t>(format.BlockAlign());
     bytes -= bytes % align;
-    if (bytes == 0) return nullptr;
+    if (bytes == 0)
+        return nullptr;
     auto data = std::make_shared<std::vector<uint8_t>>(bytes, format.bits == 8 ? 128 : 0);
     return std::shared_ptr<Buffer>(new Buffer(*this, format, std::move(data)));
 }
@@ -168,7 +176,8 @@ std::shared_ptr<Buffer> Mixer::CreateBuffer(const Format& format, std::vector<ui
         return nullptr;
     size_t align = static_cast<size_t>(format.BlockAlign());
     data.resize(data.size() - data.size() % align);
-    if (data.empty()) return nullptr;
+    if (data.empty())
+        return nullptr;
     auto shared = std::make_shared<std::vector<uint8_t>>(std::move(data));
     return std::shared_ptr<Buffer>(new Buffer(*this, format, std::move(shared)));
 }
@@ -185,9 +194,11 @@ void Mixer::Detach(Buffer* b) {
 
 void Mixer::Mix(int16_t* out, size_t frames) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (acc_.size() < frames * 2) acc_.resize(frames * 2);
+    if (acc_.size() < frames * 2)
+        acc_.resize(frames * 2);
     std::fill(acc_.begin(), acc_.begin() + static_cast<std::ptrdiff_t>(frames * 2), 0);
-    for (Buffer* b : buffers_) b->MixInto(acc_.data(), frames);
+    for (Buffer* b : buffers_)
+        b->MixInto(acc_.data(), frames);
     for (size_t i = 0; i < frames * 2; ++i)
         out[i] = static_cast<int16_t>(std::clamp(acc_[i], -32768, 32767));
 }
@@ -219,7 +230,7 @@ void SDLCALL FillAudio(void*, Uint8* stream, int len) {
     SharedMixer().Mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 4);
 }
 
-}  // namespace
+} // namespace
 
 void SetNullOutput(bool on) {
     std::lock_guard<std::mutex> lock(TheOutput().mutex);
@@ -234,7 +245,8 @@ bool AcquireOutput(std::string* error) {
         return true;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (error) *error = SDL_GetError();
+        if (error)
+            *error = SDL_GetError();
         return false;
     }
     SDL_AudioSpec want{}, have{};
@@ -245,7 +257,8 @@ bool AcquireOutput(std::string* error) {
     want.callback = FillAudio;
     o.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (o.device == 0) {
-        if (error) *error = SDL_GetError();
+        if (error)
+            *error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -257,8 +270,10 @@ bool AcquireOutput(std::string* error) {
 void ReleaseOutput() {
     Output& o = TheOutput();
     std::lock_guard<std::mutex> lock(o.mutex);
-    if (o.users == 0) return;
-    if (--o.users > 0 || o.device == 0) return;
+    if (o.users == 0)
+        return;
+    if (--o.users > 0 || o.device == 0)
+        return;
     SDL_CloseAudioDevice(o.device);
     o.device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -273,7 +288,8 @@ bool DecodeWav(const std::string& path, Format& format, std::vector<uint8_t>& pc
     SDL_AudioSpec spec{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) return false;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len))
+        return false;
     int channels = std::min<int>(spec.channels, 2);
     SDL_AudioCVT cvt;
     int rc = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16LSB,
@@ -288,7 +304,8 @@ bool DecodeWav(const std::string& path, Format& format, std::vector<uint8_t>& pc
     if (rc == 1) {
         cvt.buf = work.data();
         cvt.len = static_cast<int>(len);
-        if (SDL_ConvertAudio(&cvt) != 0) return false;
+        if (SDL_ConvertAudio(&cvt) != 0)
+            return false;
         work.resize(static_cast<size_t>(cvt.len_cvt));
     } else {
         work.resize(len);
@@ -300,7 +317,8 @@ bool DecodeWav(const std::string& path, Format& format, std::vector<uint8_t>& pc
 
 bool DecodeOgg(const std::string& path, Format& format, std::vector<uint8_t>& pcm) {
     OggVorbis_File vf;
-    if (ov_fopen(path.c_str(), &vf) != 0) return false;
+    if (ov_fopen(path.c_str(), &vf) != 0)
+        return false;
     vorbis_info* info = ov_info(&vf, -1);
     if (!info || info->channels < 1) {
         ov_clear(&vf);
@@ -313,8 +331,10 @@ bool DecodeOgg(const std::string& path, Format& format, std::vector<uint8_t>& pc
     int section = 0;
     for (;;) {
         long n = ov_read(&vf, chunk.data(), static_cast<int>(chunk.size()), 0, 2, 1, &section);
-        if (n == OV_HOLE) continue;
-        if (n <= 0) break;
+        if (n == OV_HOLE)
+            continue;
+        if (n <= 0)
+            break;
         if (info->channels <= 2) {
             pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + n);
         } else {
@@ -331,12 +351,13 @@ bool DecodeOgg(const std::string& path, Format& format, std::vector<uint8_t>& pc
     return !pcm.empty();
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Music> Music::Open(const std::string& path) {
     char magic[12] = {};
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
+    if (!f)
+        return nullptr;
     size_t got = std::fread(magic, 1, sizeof magic, f);
     std::fclose(f);
     Format format;
@@ -346,19 +367,24 @@ std::unique_ptr<Music> Music::Open(const std::string& path) {
         ok = DecodeWav(path, format, pcm);
     else if (got >= 4 && std::memcmp(magic, "OggS", 4) == 0)
         ok = DecodeOgg(path, format, pcm);
-    if (!ok) return nullptr;
+    if (!ok)
+        return nullptr;
     auto buffer = SharedMixer().CreateBuffer(format, std::move(pcm));
-    if (!buffer) return nullptr;
+    if (!buffer)
+        return nullptr;
     std::unique_ptr<Music> music(new Music);
     music->buffer_ = std::move(buffer);
     return music;
 }
 
 void Music::Play(bool fromStart) {
-    if (fromStart) buffer_->SetCurrentPosition(0);
+    if (fromStart)
+        buffer_->SetCurrentPosition(0);
     buffer_->Play(false);
 }
 
-void Music::Stop() { buffer_->Stop(); }
+void Music::Stop() {
+    buffer_->Stop();
+}
 
-}  // namespace audio
+} // namespace audio

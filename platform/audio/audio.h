@@ -17,13 +17,13 @@
 
 namespace audio {
 
-constexpr int kSilence = -10000;  // volume that mutes, in hundredths of a dB
+constexpr int kSilence = -10000; // volume that mutes, in hundredths of a dB
 constexpr int kOutputRate = 44100;
 
 struct Format {
-    int channels = 2;  // 1 or 2 (further channels are ignored)
-    int rate = 44100;  // frames per second
-    int bits = 16;     // 8 (unsigned) or 16 (signed little-endian)
+    int channels = 2; // 1 or 2 (further channels are ignored)
+    int rate = 44100; // frames per second
+    int bits = 16;    // 8 (unsigned) or 16 (signed little-endian)
     int BlockAlign() const { return channels * (bits / 8); }
 };
 
@@ -44,7 +44,7 @@ public:
     void Unlock() {}
 
     void Play(bool loop);
-    void Stop();  // keeps the play cursor where it is
+    void Stop(); // keeps the play cursor where it is
     bool IsPlaying() const;
     bool IsLooping() const;
     // Play cursor in bytes, a multiple of the block alignment.
@@ -53,9 +53,9 @@ public:
     // A buffer is never lost here; kept for the callers that check.
     bool Restore() { return true; }
 
-    void SetVolume(int hundredthsDb);  // kSilence .. 0
+    void SetVolume(int hundredthsDb); // kSilence .. 0
     int GetVolume() const;
-    void SetFrequency(uint32_t hz);  // 0: the format's rate; else 100 .. 200000
+    void SetFrequency(uint32_t hz); // 0: the format's rate; else 100 .. 200000
     uint32_t GetFrequency() const;
 
     // A new buffer playing the same data (no copy), stopped at position 0.
@@ -77,7 +77,7 @@ private:
     // Guarded by the mixer's mutex:
     bool playing_ = false;
     bool loop_ = false;
-    uint64_t pos_ = 0;  // frame index in 32.32 fixed point
+    uint64_t pos_ = 0; // frame index in 32.32 fixed point
     int volume_ = 0;
     float gain_ = 1.0f;
     uint32_t frequency_ = 0;
@@ -142,4 +142,4 @@ private:
 // Volume helpers: hundredths of a dB to a linear gain.
 float GainOf(int hundredthsDb);
 
-}  // namespace audio
+} // namespace audio

@@ -17,10 +17,12 @@ std::function<Connection()> g_probe;
 
 Connection RealProbe() {
     ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return Connection::None;
+    if (::getifaddrs(&list) != 0)
+        return Connection::None;
     bool up = false;
     for (ifaddrs* i = list; i; i = i->ifa_next)
-        if ((i->ifa_flags & IFF_UP) && (i->ifa_flags & IFF_RUNNING)) up = true;
+        if ((i->ifa_flags & IFF_UP) && (i->ifa_flags & IFF_RUNNING))
+            up = true;
     ::freeifaddrs(list);
     return up ? Connection::Lan : Connection::None;
 }
@@ -30,7 +32,7 @@ void GlobalInit() {
     (void)done;
 }
 
-}  // namespace
+} // namespace
 
 Connection ConnectedState() {
     std::function<Connection()> probe;
@@ -50,7 +52,8 @@ std::unique_ptr<Session> Session::Open(const std::string& userAgent, std::string
     GlobalInit();
     CURL* probe = curl_easy_init();
     if (!probe) {
-        if (error) *error = "cannot start the HTTP client";
+        if (error)
+            *error = "cannot start the HTTP client";
         return nullptr;
     }
     curl_easy_cleanup(probe);
@@ -62,7 +65,7 @@ std::unique_ptr<Session> Session::Open(const std::string& userAgent, std::string
 struct Request::Impl {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
-    std::vector<uint8_t> pending;  // body bytes received but not read yet
+    std::vector<uint8_t> pending; // body bytes received but not read yet
     size_t readPos = 0;
     bool done = false;
     CURLcode result = CURLE_OK;
@@ -90,16 +93,21 @@ struct Request::Impl {
                 done = true;
                 result = msg->data.result;
             }
-        if (!done && running > 0 && Available() == 0) curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        if (!done && running > 0 && Available() == 0)
+            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
 
     size_t Available() const { return pending.size() - readPos; }
 
     ~Impl() {
-        if (multi && easy) curl_multi_remove_handle(multi, easy);
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
-        if (headers) curl_slist_free_all(headers);
+        if (multi && easy)
+            curl_multi_remove_handle(multi, easy);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        if (headers)
+            curl_slist_free_all(headers);
     }
 };
 
@@ -112,7 +120,8 @@ std::unique_ptr<Request> Request::Open(Session& session, const std::string& url,
     i.multi = curl_multi_init();
     i.easy = curl_easy_init();
     if (!i.multi || !i.easy) {
-        if (error) *error = "cannot start the HTTP client";
+        if (error)
+            *error = "cannot start the HTTP client";
         return nullptr;
     }
     curl_easy_setopt(i.easy, CURLOPT_URL, url.c_str());
@@ -133,13 +142,15 @@ std::unique_ptr<Request> Request::Open(Session& session, const std::string& url,
     curl_multi_add_handle(i.multi, i.easy);
     // The answer counts as open once its body starts or the transfer ends;
     // bodies of redirects that are followed never reach the data callback.
-    while (!i.done && i.Available() == 0) i.Pump(100);
+    while (!i.done && i.Available() == 0)
+        i.Pump(100);
     long code = 0;
     curl_easy_getinfo(i.easy, CURLINFO_RESPONSE_CODE, &code);
     // A transfer that failed before any body (an unreachable host, a redirect
     // to a refused protocol) did not open.
     if (code == 0 || (i.done && i.result != CURLE_OK && i.Available() == 0)) {
-        if (error) *error = curl_easy_strerror(i.result);
+        if (error)
+            *error = curl_easy_strerror(i.result);
         return nullptr;
     }
     r->status_ = static_cast<int>(code);
@@ -159,7 +170,8 @@ bool Request::ContentLength(uint64_t& length) const {
 long Request::Read(void* buffer, size_t size, const std::atomic<bool>* keepGoing) {
     Impl& i = *impl_;
     while (i.Available() == 0 && !i.done) {
-        if (keepGoing && !keepGoing->load()) return 0;
+        if (keepGoing && !keepGoing->load())
+            return 0;
         i.Pump(50);
     }
     size_t n = i.Available() < size ? i.Available() : size;
@@ -175,4 +187,4 @@ long Request::Read(void* buffer, size_t size, const std::atomic<bool>* keepGoing
     return i.result == CURLE_OK ? 0 : -1;
 }
 
-}  // namespace inet
+} // namespace inet

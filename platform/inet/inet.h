@@ -22,7 +22,8 @@ void SetConnectivityProbe(std::function<Connection()> probe);
 
 class Session {
 public:
-    static std::unique_ptr<Session> Open(const std::string& userAgent, std::string* error = nullptr);
+    static std::unique_ptr<Session> Open(const std::string& userAgent,
+                                         std::string* error = nullptr);
     const std::string& UserAgent() const { return userAgent_; }
 
 private:
@@ -56,4 +57,4 @@ private:
     int status_ = 0;
 };
 
-}  // namespace inet
+} // namespace inet

@@ -55,36 +55,43 @@ void Init() {
     const bool pinned = pthread_getaffinity_np(pthread_self(), sizeof set, &set) == 0 &&
                         CPU_COUNT(&set) == 1 && CPU_ISSET(0, &set);
     Say("init handle=%s cpu0=%d", rqGetHandle() ? "yes" : "no", pinned ? 1 : 0);
-    if (g_stopIn == "init") rqStop();
+    if (g_stopIn == "init")
+        rqStop();
 }
 
 void Load() {
     Say("load delta=%g", rqDeltaTime());
-    if (g_capture) rqInpBeginReadKeys(g_captureText.c_str());
-    if (g_stopIn == "load") rqStop();
-    if (g_throwLoad) throw std::runtime_error("the level file is missing");
+    if (g_capture)
+        rqInpBeginReadKeys(g_captureText.c_str());
+    if (g_stopIn == "load")
+        rqStop();
+    if (g_throwLoad)
+        throw std::runtime_error("the level file is missing");
 }
 
 void Paint() {
     glViewport(0, 0, g_width, g_height);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);  // blue: lower half
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f); // blue: lower half
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, g_height / 2, g_width, g_height - g_height / 2);
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);  // red: upper half
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f); // red: upper half
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 }
 
 void Frame() {
     ++g_frames;
-    if (g_frames <= 3) Say("frame %ld delta-ok=%d", g_frames, rqDeltaTime() >= 0.0 ? 1 : 0);
+    if (g_frames <= 3)
+        Say("frame %ld delta-ok=%d", g_frames, rqDeltaTime() >= 0.0 ? 1 : 0);
     Paint();
     for (int vk = 1; vk < 256; ++vk) {
-        if (!rqInpKeyUp(static_cast<uint8_t>(vk))) continue;
+        if (!rqInpKeyUp(static_cast<uint8_t>(vk)))
+            continue;
         Say("keyup %d", vk);
-        if (vk == 'M') rqInpSetMousePos(10, 20);
+        if (vk == 'M')
+            rqInpSetMousePos(10, 20);
     }
     for (uint8_t b = 1; b <= 5; ++b) {
         if (rqInpMouseUp(b)) {
@@ -92,7 +99,8 @@ void Frame() {
             rqInpGetMousePos(&at);
             Say("buttonup %d at %d,%d", b, at.x, at.y);
         }
-        if (rqInpMouseDblClick(b)) Say("dblclick %d", b);
+        if (rqInpMouseDblClick(b))
+            Say("dblclick %d", b);
     }
     if (uint16_t w = rqInpMouseWheel()) {
         Say("wheel %d", static_cast<int16_t>(w));
@@ -102,8 +110,10 @@ void Frame() {
         g_lastCapture = rqInpGetReadKeys();
         Say("text [%s] caret %u", g_lastCapture.c_str(), rqInpGetCaretPos());
     }
-    if (rqInpKeyPress(0x1B)) rqStop();
-    if (g_throwFrame > 0 && g_frames == g_throwFrame) throw std::runtime_error("frame failed");
+    if (rqInpKeyPress(0x1B))
+        rqStop();
+    if (g_throwFrame > 0 && g_frames == g_throwFrame)
+        throw std::runtime_error("frame failed");
     if (g_stopFrame > 0 && g_frames == g_stopFrame) {
         Say("stop at %ld", g_frames);
         rqStop();
@@ -112,10 +122,11 @@ void Frame() {
 
 void Quit() {
     Say("quit frames=%ld", g_frames);
-    if (g_throwQuit) throw std::runtime_error("quit failed");
+    if (g_throwQuit)
+        throw std::runtime_error("quit failed");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     bool callbacks = true;
@@ -129,30 +140,45 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--caption") g_caption = next();
-        else if (a == "--size") std::sscanf(next().c_str(), "%dx%d", &g_width, &g_height);
-        else if (a == "--stop-frame") g_stopFrame = std::atol(next().c_str());
-        else if (a == "--stop-in") g_stopIn = next();
-        else if (a == "--aa") g_aa = std::atoi(next().c_str());
-        else if (a == "--vsync") g_vsync = true;
-        else if (a == "--fullscreen") g_fullscreen = true;
-        else if (a == "--nolog") g_log = false;
-        else if (a == "--log") logName = next();
-        else if (a == "--throw-load") g_throwLoad = true;
-        else if (a == "--throw-frame") g_throwFrame = std::atol(next().c_str());
-        else if (a == "--throw-quit") g_throwQuit = true;
+        if (a == "--caption")
+            g_caption = next();
+        else if (a == "--size")
+            std::sscanf(next().c_str(), "%dx%d", &g_width, &g_height);
+        else if (a == "--stop-frame")
+            g_stopFrame = std::atol(next().c_str());
+        else if (a == "--stop-in")
+            g_stopIn = next();
+        else if (a == "--aa")
+            g_aa = std::atoi(next().c_str());
+        else if (a == "--vsync")
+            g_vsync = true;
+        else if (a == "--fullscreen")
+            g_fullscreen = true;
+        else if (a == "--nolog")
+            g_log = false;
+        else if (a == "--log")
+            logName = next();
+        else if (a == "--throw-load")
+            g_throwLoad = true;
+        else if (a == "--throw-frame")
+            g_throwFrame = std::atol(next().c_str());
+        else if (a == "--throw-quit")
+            g_throwQuit = true;
         else if (a == "--capture") {
             g_capture = true;
             g_captureText = next();
-        } else if (a == "--no-callbacks") callbacks = false;
+        } else if (a == "--no-callbacks")
+            callbacks = false;
         else {
             std::fprintf(stderr, "rqhost: unknown option %s\n", a.c_str());
             return 2;
         }
     }
-    if (callbacks) rqRegProc(Init, Load, nullptr, Frame, Quit);
+    if (callbacks)
+        rqRegProc(Init, Load, nullptr, Frame, Quit);
     rqSetCaption(g_caption.c_str());
-    if (!logName.empty()) rqSetLogFileName(logName.c_str());
+    if (!logName.empty())
+        rqSetLogFileName(logName.c_str());
     Say("version %s timer %u", rqVersion(), rqGetTimer());
     rqStart(static_cast<uint16_t>(g_width), static_cast<uint16_t>(g_height), 0,
             static_cast<uint8_t>(g_aa), g_fullscreen, g_vsync, g_log);

@@ -112,7 +112,8 @@ std::vector<DecodeCase> DecodeCases() {
         s.type = 11;
         s.depth = 8;
         s.data = {0x05, 1, 2, 3, 4};
-        cases.push_back({"type11_raw_cut_at_file_end", s, 24, {3, 3, 3, 4, 4, 4, 1, 1, 1, 2, 2, 2}});
+        cases.push_back(
+            {"type11_raw_cut_at_file_end", s, 24, {3, 3, 3, 4, 4, 4, 1, 1, 1, 2, 2, 2}});
     }
     {
         TgaSpec s;

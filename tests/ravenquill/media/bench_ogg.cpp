@@ -53,7 +53,8 @@ void BM_OggStreamCpu(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         cpu += CpuSeconds() - c0;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (stream) rqOggStop();
+        if (stream)
+            rqOggStop();
     }
     state.counters["cpu_share_of_one_core"] = cpu / wall;
     SoundShutdown();
@@ -62,6 +63,6 @@ void BM_OggStreamCpu(benchmark::State& state) {
 
 BENCHMARK(BM_OggStreamCpu)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -28,8 +28,8 @@ struct Fixture {
 
     Fixture() {
         // Word salad compresses about as well as game data does.
-        static const char* words[] = {"sprite", "tile", "roof", "bird", "0.25", "frame",
-                                      "  ", "\n", "layer=", "{", "}", "256", "alpha"};
+        static const char* words[] = {"sprite", "tile",   "roof", "bird", "0.25", "frame", "  ",
+                                      "\n",     "layer=", "{",    "}",    "256",  "alpha"};
         uint32_t x = 1;
         std::vector<mpx::Input> inputs;
         for (size_t e = 0; e < kEntries; ++e) {
@@ -38,7 +38,8 @@ struct Fixture {
                 x = x * 1664525u + 1013904223u;
                 const char* w = words[(x >> 24) % 13];
                 in.data.insert(in.data.end(), w, w + std::strlen(w));
-                if ((x & 0xFF) < 40) in.data.push_back(static_cast<uint8_t>(x >> 8));
+                if ((x & 0xFF) < 40)
+                    in.data.push_back(static_cast<uint8_t>(x >> 8));
             }
             in.data.resize(kEntrySize);
             inputs.push_back(std::move(in));
@@ -104,7 +105,8 @@ void BM_Extract(benchmark::State& state) {
     Fixture& f = F();
     std::string out = (f.dir.path / "out").string() + "/";
     std::filesystem::create_directories(out);
-    for (auto _ : state) rqPackExtractFiles(f.path[m].c_str(), nullptr, -1, out.c_str());
+    for (auto _ : state)
+        rqPackExtractFiles(f.path[m].c_str(), nullptr, -1, out.c_str());
     testlog::Take();
     state.SetBytesProcessed(int64_t(state.iterations()) * kEntries * kEntrySize);
 }
@@ -147,6 +149,6 @@ BENCHMARK(BM_EntryStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractVsDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

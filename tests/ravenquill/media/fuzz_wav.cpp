@@ -16,9 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         audio::SetNullOutput(true);
         return rqSoundInit(3) != 0;
     }();
-    if (!ready) return 0;
+    if (!ready)
+        return 0;
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
+    if (!f)
+        return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     uint16_t id = rqSoundLoad(nullptr, path.c_str());

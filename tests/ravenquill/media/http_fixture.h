@@ -15,7 +15,8 @@ class LoopbackServer {
 public:
     explicit LoopbackServer(const std::string& script) {
         int toChild[2], fromChild[2];
-        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, toChild[0], 0);
@@ -31,11 +32,14 @@ public:
         stdin_ = toChild[1];
         FILE* out = ::fdopen(fromChild[0], "r");
         int port = 0;
-        if (out && std::fscanf(out, "%d", &port) == 1) url_ = "http://127.0.0.1:" + std::to_string(port);
-        if (out) std::fclose(out);
+        if (out && std::fscanf(out, "%d", &port) == 1)
+            url_ = "http://127.0.0.1:" + std::to_string(port);
+        if (out)
+            std::fclose(out);
     }
     ~LoopbackServer() {
-        if (stdin_ >= 0) ::close(stdin_);  // the server ends when its input closes
+        if (stdin_ >= 0)
+            ::close(stdin_); // the server ends when its input closes
         if (pid_ > 0) {
             int status = 0;
             ::waitpid(pid_, &status, 0);

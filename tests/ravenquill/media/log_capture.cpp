@@ -9,7 +9,7 @@
 namespace {
 std::mutex g_mutex;
 std::vector<testlog::Line> g_lines;
-}  // namespace
+} // namespace
 
 extern "C" void rqLogAdd(const char* text, uint8_t level) {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -23,10 +23,11 @@ std::vector<Line> Take() {
 }
 bool Contains(const std::vector<Line>& lines, const std::string& text, uint8_t level) {
     for (const Line& l : lines)
-        if (l.first == text && l.second == level) return true;
+        if (l.first == text && l.second == level)
+            return true;
     return false;
 }
-}  // namespace testlog
+} // namespace testlog
 
 // The core's seams, for tests that link a family's sources without the core.
 namespace rq {
@@ -39,13 +40,16 @@ EngineHooks& Hooks() {
     return hooks;
 }
 // No engine window in unit tests.
-win::Window* EngineWindow() { return nullptr; }
+win::Window* EngineWindow() {
+    return nullptr;
+}
 
 // Paths as the engine opens them: backslashes become slashes.
 std::string SystemPath(std::string_view path) {
     std::string p(path);
     for (char& c : p)
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     return p;
 }
-}  // namespace rq
+} // namespace rq

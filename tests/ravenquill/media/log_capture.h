@@ -8,6 +8,6 @@
 
 namespace testlog {
 using Line = std::pair<std::string, uint8_t>;
-std::vector<Line> Take();  // returns the recorded lines and forgets them
+std::vector<Line> Take(); // returns the recorded lines and forgets them
 bool Contains(const std::vector<Line>& lines, const std::string& text, uint8_t level);
-}  // namespace testlog
+} // namespace testlog

@@ -9,7 +9,8 @@
 
 bool WriteOgg(const std::string& path, const std::vector<float>& samples, int channels, int rate) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f)
+        return false;
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, rate, 0.5f) != 0) {
@@ -45,7 +46,8 @@ bool WriteOgg(const std::string& path, const std::vector<float>& samples, int ch
             float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
             for (size_t i = 0; i < n; ++i)
                 for (int c = 0; c < channels; ++c)
-                    buf[c][i] = samples[(pos + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+                    buf[c][i] =
+                        samples[(pos + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
             vorbis_analysis_wrote(&vd, static_cast<int>(n));
             pos += n;
         }
@@ -58,11 +60,13 @@ bool WriteOgg(const std::string& path, const std::vector<float>& samples, int ch
                 while (ogg_stream_pageout(&os, &og)) {
                     std::fwrite(og.header, 1, static_cast<size_t>(og.header_len), f);
                     std::fwrite(og.body, 1, static_cast<size_t>(og.body_len), f);
-                    if (ogg_page_eos(&og)) eos = true;
+                    if (ogg_page_eos(&og))
+                        eos = true;
                 }
             }
         }
-        if (n == 0) eos = true;
+        if (n == 0)
+            eos = true;
     }
     while (ogg_stream_flush(&os, &og)) {
         std::fwrite(og.header, 1, static_cast<size_t>(og.header_len), f);

@@ -57,9 +57,11 @@ void Frame() {
     }
 }
 
-void Quit() { std::printf("quit\n"); }
+void Quit() {
+    std::printf("quit\n");
+}
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 6) {

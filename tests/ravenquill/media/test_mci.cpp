@@ -14,11 +14,14 @@ namespace {
 std::vector<int16_t> PullLeft(size_t frames) {
     std::vector<int16_t> out(frames * 2), left;
     audio::SharedMixer().Mix(out.data(), frames);
-    for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
+    for (size_t i = 0; i < out.size(); i += 2)
+        left.push_back(out[i]);
     return left;
 }
 
-std::vector<int16_t> Repeat(int16_t v, size_t n) { return std::vector<int16_t>(n, v); }
+std::vector<int16_t> Repeat(int16_t v, size_t n) {
+    return std::vector<int16_t>(n, v);
+}
 
 class MciTest : public ::testing::Test {
 protected:
@@ -42,8 +45,8 @@ TEST_F(MciTest, PlaysFilesOnOneDevice) {
     EXPECT_EQ(MciDevice(), 0);
 
     rqMCIPlayFile(first.c_str(), 0);
-    EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
-                                   {"Stream Sound > Play File: \"" + first + "\"", 1}}));
+    EXPECT_EQ(testlog::Take(),
+              (std::vector<testlog::Line>{{"Stream Sound > Play File: \"" + first + "\"", 1}}));
     uint16_t firstDevice = MciDevice();
     EXPECT_NE(firstDevice, 0);
     EXPECT_EQ(PullLeft(4), Repeat(1000, 4));
@@ -73,7 +76,7 @@ TEST_F(MciTest, LoopingRestartsOnEachEndNotice) {
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(PullLeft(12), (std::vector<int16_t>{1000, 1000, 1000, 1000, 1000, 1000, 1000,
                                                       1000, 1000, 1000, 0, 0}));
-        MciPoll();  // the end notice, delivered on the main thread
+        MciPoll(); // the end notice, delivered on the main thread
     }
     // The window procedure's path: a successful end replays the file.
     PullLeft(12);
@@ -93,18 +96,20 @@ TEST_F(MciTest, PlaysOggFiles) {
     EXPECT_NE(MciDevice(), 0);
     auto left = PullLeft(4410);
     int16_t peak = 0;
-    for (int16_t v : left) peak = std::max<int16_t>(peak, v);
+    for (int16_t v : left)
+        peak = std::max<int16_t>(peak, v);
     EXPECT_GT(peak, 10000);
 }
 
 struct FakeDisplay : DisplayModeApi {
-    std::vector<int> rates;  // refresh rates the display offers for the size
+    std::vector<int> rates; // refresh rates the display offers for the size
     std::vector<std::string> calls;
     bool Test(int w, int h, int bits, int f) override {
         calls.push_back("test " + std::to_string(w) + "x" + std::to_string(h) + ":" +
                         std::to_string(bits) + "@" + std::to_string(f));
         for (int r : rates)
-            if (r == f || f == 0) return true;
+            if (r == f || f == 0)
+                return true;
         return false;
     }
     bool Apply(int, int, int, int f) override {
@@ -135,4 +140,4 @@ TEST(DisplayMode, FallsBackToTheDefaultRateThenTheStoredMode) {
     EXPECT_EQ(rq::Hooks().setDisplayMode, &SetDisplayMode);
 }
 
-}  // namespace
+} // namespace

@@ -14,13 +14,14 @@ namespace {
 // Mixes frames in steps the size of a streaming-thread period and refills the
 // stream after each, as the thread would; returns the RMS of each step.
 std::vector<double> Stream(size_t steps) {
-    const size_t kStep = 4410;  // 100 ms
+    const size_t kStep = 4410; // 100 ms
     std::vector<double> rms;
     std::vector<int16_t> out(kStep * 2);
     for (size_t s = 0; s < steps; ++s) {
         audio::SharedMixer().Mix(out.data(), kStep);
         double sum = 0;
-        for (int16_t v : out) sum += double(v) * v;
+        for (int16_t v : out)
+            sum += double(v) * v;
         rms.push_back(std::sqrt(sum / double(out.size())));
         OggRefillNow();
     }
@@ -30,8 +31,10 @@ std::vector<double> Stream(size_t steps) {
 // Amplitudes 0.5 and 0.1 of a sine give these RMS levels (in 16-bit units).
 enum Level { Silence, Quiet, Loud };
 Level LevelOf(double rms) {
-    if (rms < 100) return Silence;
-    if (rms < 5000) return Quiet;
+    if (rms < 100)
+        return Silence;
+    if (rms < 5000)
+        return Quiet;
     return Loud;
 }
 
@@ -50,16 +53,19 @@ protected:
 
 TEST_F(OggTest, NonLoopingTrackPlaysThenGoesSilent) {
     ASSERT_EQ(rqOggLoad(tone.c_str()), 1);
-    EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
-                                   {"Ogg Vorbis: Load Successful - \"" + tone + "\"", 1}}));
+    EXPECT_EQ(testlog::Take(),
+              (std::vector<testlog::Line>{{"Ogg Vorbis: Load Successful - \"" + tone + "\"", 1}}));
     EXPECT_EQ(rqOggIsPlaying(), 0);
     rqOggPlay(0);
     EXPECT_EQ(rqOggIsPlaying(), 1);
     auto rms = Stream(15);
     // 0.0-0.5 s loud, 0.5-1.0 s quiet, then silence while the buffer runs on.
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(LevelOf(rms[i]), Loud) << i;
-    for (size_t i = 6; i < 10; ++i) EXPECT_EQ(LevelOf(rms[i]), Quiet) << i;
-    for (size_t i = 11; i < 15; ++i) EXPECT_EQ(LevelOf(rms[i]), Silence) << i;
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(LevelOf(rms[i]), Loud) << i;
+    for (size_t i = 6; i < 10; ++i)
+        EXPECT_EQ(LevelOf(rms[i]), Quiet) << i;
+    for (size_t i = 11; i < 15; ++i)
+        EXPECT_EQ(LevelOf(rms[i]), Silence) << i;
     EXPECT_EQ(rqOggIsPlaying(), 1);
     rqOggStop();
     EXPECT_EQ(rqOggIsPlaying(), 0);
@@ -69,14 +75,16 @@ TEST_F(OggTest, LoopingTrackStartsOverAtItsEnd) {
     ASSERT_EQ(rqOggLoad(tone.c_str()), 1);
     rqOggPlay(1);
     auto rms = Stream(25);
-    for (size_t i : {0, 1, 2, 3, 11, 12, 13, 14, 21, 22, 23, 24}) EXPECT_EQ(LevelOf(rms[i]), Loud) << i;
-    for (size_t i : {6, 7, 8, 9, 16, 17, 18, 19}) EXPECT_EQ(LevelOf(rms[i]), Quiet) << i;
+    for (size_t i : {0, 1, 2, 3, 11, 12, 13, 14, 21, 22, 23, 24})
+        EXPECT_EQ(LevelOf(rms[i]), Loud) << i;
+    for (size_t i : {6, 7, 8, 9, 16, 17, 18, 19})
+        EXPECT_EQ(LevelOf(rms[i]), Quiet) << i;
 }
 
 TEST_F(OggTest, TrackThatRanOutLoopsWhenPlayedAgainAfterAPause) {
     ASSERT_EQ(rqOggLoad(tone.c_str()), 1);
     rqOggPlay(0);
-    EXPECT_EQ(LevelOf(Stream(13).back()), Silence);  // the end was decoded
+    EXPECT_EQ(LevelOf(Stream(13).back()), Silence); // the end was decoded
     // The decoder sits at the end: without looping the music stays silent...
     rqOggPause();
     rqOggPlay(0);
@@ -84,13 +92,14 @@ TEST_F(OggTest, TrackThatRanOutLoopsWhenPlayedAgainAfterAPause) {
     // ...with looping it starts over at once.
     rqOggPause();
     rqOggPlay(1);
-    for (double r : Stream(3)) EXPECT_EQ(LevelOf(r), Loud);
+    for (double r : Stream(3))
+        EXPECT_EQ(LevelOf(r), Loud);
 }
 
 TEST_F(OggTest, PauseResumesAfterTheDecodedPartAndStopRewinds) {
     ASSERT_EQ(rqOggLoad(tone.c_str()), 1);
     rqOggPlay(0);
-    Stream(2);  // 0.2 s heard, about 0.57 s decoded
+    Stream(2); // 0.2 s heard, about 0.57 s decoded
     rqOggPause();
     EXPECT_EQ(rqOggIsPlaying(), 0);
     EXPECT_EQ(LevelOf(Stream(1)[0]), Silence);
@@ -160,10 +169,11 @@ TEST(OggMissing, EveryCallDoesNothingWithoutTheLibraries) {
     rqOggStop();
     std::vector<int16_t> out(2000);
     audio::SharedMixer().Mix(out.data(), 1000);
-    for (int16_t v : out) ASSERT_EQ(v, 0);
+    for (int16_t v : out)
+        ASSERT_EQ(v, 0);
     EXPECT_TRUE(testlog::Take().empty());
     SoundShutdown();
     OggSetLibraryName("libvorbisfile.so.3");
 }
 
-}  // namespace
+} // namespace

@@ -10,9 +10,13 @@
 
 namespace {
 
-rqTypedArg Text(const char* s) { return {reinterpret_cast<intptr_t>(s), rqArgText}; }
+rqTypedArg Text(const char* s) {
+    return {reinterpret_cast<intptr_t>(s), rqArgText};
+}
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::string LoadEntry(const std::string& archive, const std::string& name) {
     uint32_t size = 12345;
@@ -47,10 +51,12 @@ protected:
 
 void PushScrambled(std::vector<uint8_t>& v, const std::string& s) {
     v.push_back(static_cast<uint8_t>(s.size()));
-    for (char c : s) v.push_back(static_cast<uint8_t>(c) ^ kPackScrambleKey);
+    for (char c : s)
+        v.push_back(static_cast<uint8_t>(c) ^ kPackScrambleKey);
 }
 void Push32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
 
 struct FixtureEntry {
@@ -74,8 +80,10 @@ std::vector<uint8_t> HandWritten(uint8_t method, const std::string& password,
         v.insert(v.end(), e.packed.begin(), e.packed.end());
     }
     uint32_t dir = static_cast<uint32_t>(v.size());
-    for (int i = 0; i < 4; ++i) v[dirAt + i] = static_cast<uint8_t>(dir >> (8 * i));
-    for (const auto& e : entries) PushScrambled(v, e.name);
+    for (int i = 0; i < 4; ++i)
+        v[dirAt + i] = static_cast<uint8_t>(dir >> (8 * i));
+    for (const auto& e : entries)
+        PushScrambled(v, e.name);
     for (size_t i = 0; i < entries.size(); ++i) {
         Push32(v, offsets[i]);
         Push32(v, static_cast<uint32_t>(entries[i].packed.size()));
@@ -88,7 +96,9 @@ TEST_F(PackTest, HandWrittenArchivesDecode) {
     // zlib streams made of one stored block with their Adler-32 sums; LZO1X
     // streams of one literal run and the end marker.
     const std::vector<FixtureEntry> zlibEntries = {
-        {"hi.txt", {0x78, 0x01, 0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i', 0x01, 0x3B, 0x00, 0xD2}, "hi"},
+        {"hi.txt",
+         {0x78, 0x01, 0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i', 0x01, 0x3B, 0x00, 0xD2},
+         "hi"},
         {"dir\\abc.txt",
          {0x78, 0x01, 0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c', 0x02, 0x4D, 0x01, 0x27},
          "abc"},
@@ -111,16 +121,19 @@ TEST_F(PackTest, HandWrittenArchivesDecode) {
         WriteAll(path, HandWritten(c.method, c.password, *c.entries));
         rqPackSetPassword(c.password.c_str());
         EXPECT_STREQ(rqPackGetFileList(path.c_str(), ';'), "hi.txt;dir\\abc.txt");
-        for (const auto& e : *c.entries) EXPECT_EQ(LoadEntry(path, e.name), e.expected);
+        for (const auto& e : *c.entries)
+            EXPECT_EQ(LoadEntry(path, e.name), e.expected);
     }
 }
 
 TEST_F(PackTest, PackerRoundTrips) {
     std::vector<uint8_t> big;
-    for (uint32_t i = 0; i < 300000; ++i) big.push_back(static_cast<uint8_t>((i * 7) ^ (i >> 9)));
+    for (uint32_t i = 0; i < 300000; ++i)
+        big.push_back(static_cast<uint8_t>((i * 7) ^ (i >> 9)));
     std::vector<uint8_t> noise;
     uint32_t x = 12345;
-    for (int i = 0; i < 5000; ++i) noise.push_back(static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16));
+    for (int i = 0; i < 5000; ++i)
+        noise.push_back(static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16));
     const std::vector<mpx::Input> inputs = {
         {"a.png", Bytes("first")}, {"empty.bin", {}}, {"big.bin", big}, {"noise.bin", noise}};
     for (uint8_t method : {uint8_t{0}, uint8_t{1}}) {
@@ -233,7 +246,8 @@ TEST_F(PackTest, UnknownMethodListsButDecodesNothing) {
 
 TEST_F(PackTest, DamagedArchivesNeverCrash) {
     std::string text(20000, 'z');
-    for (size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < text.size(); i += 7)
+        text[i] = static_cast<char>('a' + i % 26);
     for (uint8_t method : {uint8_t{0}, uint8_t{1}}) {
         SCOPED_TRACE(int(method));
         std::vector<uint8_t> whole;
@@ -247,7 +261,8 @@ TEST_F(PackTest, DamagedArchivesNeverCrash) {
         WriteAll(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + dirOffset + 5));
         EXPECT_EQ(LoadEntry(cut, "t.txt"), "<null>");
         EXPECT_EQ(testlog::Take(),
-                  (std::vector<testlog::Line>{{"Archive > Wrong Format of the File: \"" + cut + "\"", 2}}));
+                  (std::vector<testlog::Line>{
+                      {"Archive > Wrong Format of the File: \"" + cut + "\"", 2}}));
         std::string header = dir / "header.mpx";
         WriteAll(header, std::vector<uint8_t>(whole.begin(), whole.begin() + 6));
         EXPECT_EQ(LoadEntry(header, "t.txt"), "<null>");
@@ -256,7 +271,8 @@ TEST_F(PackTest, DamagedArchivesNeverCrash) {
         // the unpacked size, and the other entry is intact.
         rqPackReset(0);
         std::vector<uint8_t> damaged = whole;
-        for (size_t i = 30; i < 40; ++i) damaged[i] ^= 0xA5;
+        for (size_t i = 30; i < 40; ++i)
+            damaged[i] ^= 0xA5;
         std::string dmg = dir / "damaged.mpx";
         WriteAll(dmg, damaged);
         std::string got = LoadEntry(dmg, "t.txt");
@@ -269,8 +285,8 @@ TEST_F(PackTest, DamagedArchivesNeverCrash) {
         rqPackReset(0);
         std::vector<uint8_t> lying = whole;
         size_t rec = whole.size() - 24;
-        lying[rec + 8] = lying[rec + 9] = lying[rec + 10] = lying[rec + 11] = 0xFF;  // 4 GB unpacked
-        lying[rec + 12 + 0] = lying[rec + 12 + 1] = 0xF0;                            // offset of u
+        lying[rec + 8] = lying[rec + 9] = lying[rec + 10] = lying[rec + 11] = 0xFF; // 4 GB unpacked
+        lying[rec + 12 + 0] = lying[rec + 12 + 1] = 0xF0;                           // offset of u
         lying[rec + 12 + 2] = 0xF0;
         std::string lie = dir / "lying.mpx";
         WriteAll(lie, lying);
@@ -297,8 +313,9 @@ TEST_F(PackTest, LookupFoldsTheRequestOnly) {
     rqPackExtractFiles(mixed.c_str(), names, 0, out.c_str());
     EXPECT_EQ(ReadAll(out + "HERO.png"), Bytes("mixed"));
     EXPECT_FALSE(std::filesystem::exists(out + "Hero.png"));
-    EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
-                                   {"Archive > Extract File(s) Successful: \"" + mixed + "\"", 1}}));
+    EXPECT_EQ(testlog::Take(),
+              (std::vector<testlog::Line>{
+                  {"Archive > Extract File(s) Successful: \"" + mixed + "\"", 1}}));
 }
 
 TEST_F(PackTest, LookupFindsEveryEntryAndTheFirstOfADuplicateName) {
@@ -324,12 +341,11 @@ TEST_F(PackTest, LookupFindsEveryEntryAndTheFirstOfADuplicateName) {
 }
 
 TEST_F(PackTest, ExtractionStaysInsideTheTargetFolder) {
-    std::string path = MakeArchive(
-        "evil.mpx", {{"../escape.txt", Bytes("e")},
-                     {"/tmp/rqmedia_absolute.txt", Bytes("a")},
-                     {"sub\\..\\..\\up.txt", Bytes("u")},
-                     {"good.txt", Bytes("good")},
-                     {"..hidden", Bytes("h")}});
+    std::string path = MakeArchive("evil.mpx", {{"../escape.txt", Bytes("e")},
+                                                {"/tmp/rqmedia_absolute.txt", Bytes("a")},
+                                                {"sub\\..\\..\\up.txt", Bytes("u")},
+                                                {"good.txt", Bytes("good")},
+                                                {"..hidden", Bytes("h")}});
     std::string out = (dir.path / "out").string() + "/";
     std::filesystem::create_directory(out);
     rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
@@ -339,12 +355,16 @@ TEST_F(PackTest, ExtractionStaysInsideTheTargetFolder) {
     EXPECT_FALSE(std::filesystem::exists(dir.path / "up.txt"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/rqmedia_absolute.txt"));
     size_t files = 0;
-    for (auto& f : std::filesystem::directory_iterator(out)) files += f.is_regular_file();
+    for (auto& f : std::filesystem::directory_iterator(out))
+        files += f.is_regular_file();
     EXPECT_EQ(files, 2u);
     auto lines = testlog::Take();
-    EXPECT_TRUE(testlog::Contains(lines, "Archive > Unsafe File Name Skipped: \"../escape.txt\"", 2));
-    EXPECT_TRUE(testlog::Contains(lines, "Archive > Unsafe File Name Skipped: \"sub\\..\\..\\up.txt\"", 2));
-    EXPECT_TRUE(testlog::Contains(lines, "Archive > Extract File(s) Successful: \"" + path + "\"", 1));
+    EXPECT_TRUE(
+        testlog::Contains(lines, "Archive > Unsafe File Name Skipped: \"../escape.txt\"", 2));
+    EXPECT_TRUE(
+        testlog::Contains(lines, "Archive > Unsafe File Name Skipped: \"sub\\..\\..\\up.txt\"", 2));
+    EXPECT_TRUE(
+        testlog::Contains(lines, "Archive > Extract File(s) Successful: \"" + path + "\"", 1));
 
     // The same holds for names the caller asks for.
     rqTypedArg names[] = {Text("../ESCAPE.TXT"), Text("GOOD.TXT")};
@@ -358,8 +378,9 @@ TEST_F(PackTest, ExtractionStaysInsideTheTargetFolder) {
     EXPECT_EQ(ReadAll(out + "good.txt"), Bytes("good"));
     testlog::Take();
     rqPackExtractFiles((dir / "none.mpx").c_str(), nullptr, -1, out.c_str());
-    EXPECT_FALSE(testlog::Contains(testlog::Take(),
-                                   "Archive > Extract File(s) Successful: \"" + (dir / "none.mpx") + "\"", 1));
+    EXPECT_FALSE(testlog::Contains(
+        testlog::Take(), "Archive > Extract File(s) Successful: \"" + (dir / "none.mpx") + "\"",
+        1));
 }
 
 TEST_F(PackTest, ExtractAllWritesEveryEntryExactly) {
@@ -368,7 +389,8 @@ TEST_F(PackTest, ExtractAllWritesEveryEntryExactly) {
     std::vector<mpx::Input> inputs;
     for (int i = 0; i < 12; ++i) {
         std::vector<uint8_t> data(static_cast<size_t>(i * 37000 + (i % 3)), 0);
-        for (size_t j = 0; j < data.size(); ++j) data[j] = static_cast<uint8_t>((j * (i + 3)) >> 4);
+        for (size_t j = 0; j < data.size(); ++j)
+            data[j] = static_cast<uint8_t>((j * (i + 3)) >> 4);
         inputs.push_back({"f" + std::to_string(i) + ".bin", data});
     }
     for (uint8_t method : {uint8_t{0}, uint8_t{1}}) {
@@ -377,7 +399,8 @@ TEST_F(PackTest, ExtractAllWritesEveryEntryExactly) {
         std::string out = (dir.path / ("out" + std::to_string(method))).string() + "/";
         std::filesystem::create_directory(out);
         rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
-        for (const auto& in : inputs) EXPECT_EQ(ReadAll(out + in.name), in.data) << in.name;
+        for (const auto& in : inputs)
+            EXPECT_EQ(ReadAll(out + in.name), in.data) << in.name;
     }
     // A folder that does not exist: every write fails and is logged.
     testlog::Take();
@@ -432,7 +455,7 @@ TEST_F(PackTest, EntryStreamReads) {
     EXPECT_EQ(none->Size(), 0u);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 TEST(PackHook, ShutdownReleasesTheArchiveAndPassword) {
@@ -445,7 +468,7 @@ TEST(PackHook, ShutdownReleasesTheArchiveAndPassword) {
     rq::Hooks().packReset();
     rqPackEntry e{0, 0, 0};
     EXPECT_EQ(PackEntryStream("", nullptr, &e), nullptr);
-    EXPECT_EQ(rqPackFileExists(path.c_str(), "a", nullptr), 0);  // password forgotten
+    EXPECT_EQ(rqPackFileExists(path.c_str(), "a", nullptr), 0); // password forgotten
     testlog::Take();
 }
-}  // namespace
+} // namespace

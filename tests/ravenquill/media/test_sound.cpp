@@ -23,13 +23,15 @@ std::vector<int16_t> Pull(size_t frames) {
 // Left channel of pulled frames.
 std::vector<int16_t> Left(const std::vector<int16_t>& frames) {
     std::vector<int16_t> l;
-    for (size_t i = 0; i < frames.size(); i += 2) l.push_back(frames[i]);
+    for (size_t i = 0; i < frames.size(); i += 2)
+        l.push_back(frames[i]);
     return l;
 }
 
 bool Silent(const std::vector<int16_t>& frames) {
     for (int16_t s : frames)
-        if (s != 0) return false;
+        if (s != 0)
+            return false;
     return true;
 }
 
@@ -87,19 +89,18 @@ TEST_F(SoundTest, LoadChecksTheHeaderAndLogsDetails) {
     Init(4);
     std::string good = Wav("good.wav", {}, Pcm16({1, 2, 3, 4}));
     EXPECT_EQ(rqSoundLoad(nullptr, good.c_str()), 0);
-    std::vector<testlog::Line> expected = {
-        {"Sound > \"" + good + "\" Details: [", 1},
-        {"File size: 44", 1},
-        {"Chank1 size: 16", 1},
-        {"Format tag: 1", 1},
-        {"Channels: 1", 1},
-        {"Samples per second: 44100", 1},
-        {"Avg bytes per second: 88200", 1},
-        {"Block align: 2", 1},
-        {"Bits per sample: 16", 1},
-        {"Chunk2: data", 1},
-        {"Chunk2 length: 8]", 1},
-        {"Sound > Load Successful: \"" + good + "\"", 1}};
+    std::vector<testlog::Line> expected = {{"Sound > \"" + good + "\" Details: [", 1},
+                                           {"File size: 44", 1},
+                                           {"Chank1 size: 16", 1},
+                                           {"Format tag: 1", 1},
+                                           {"Channels: 1", 1},
+                                           {"Samples per second: 44100", 1},
+                                           {"Avg bytes per second: 88200", 1},
+                                           {"Block align: 2", 1},
+                                           {"Bits per sample: 16", 1},
+                                           {"Chunk2: data", 1},
+                                           {"Chunk2 length: 8]", 1},
+                                           {"Sound > Load Successful: \"" + good + "\"", 1}};
     EXPECT_EQ(testlog::Take(), expected);
     EXPECT_TRUE(SoundChannel(0)->IsSample);
     EXPECT_EQ(SoundChannel(0)->State, SndStopped);
@@ -161,10 +162,12 @@ TEST_F(SoundTest, LoadChecksTheHeaderAndLogsDetails) {
 
     // Every channel holding a sample: no free channel.
     Init(3);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(Load(good), i);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Load(good), i);
     EXPECT_EQ(rqSoundLoad(nullptr, good.c_str()), kNoSound);
-    EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
-                                   {"Sound > Cannot Load Sample \"" + good + "\", No Free Channels", 2}}));
+    EXPECT_EQ(testlog::Take(),
+              (std::vector<testlog::Line>{
+                  {"Sound > Cannot Load Sample \"" + good + "\", No Free Channels", 2}}));
 }
 
 TEST_F(SoundTest, OverlappingPlaysUseDuplicates) {
@@ -194,7 +197,7 @@ TEST_F(SoundTest, SilentDuplicatesAreReleasedAfterThreeSeconds) {
     Init(3);
     uint16_t id = Load(Wav("a.wav", {}, Pcm16({500, 500})));
     struct Case {
-        uint32_t start;  // clock when the duplicate was found silent
+        uint32_t start; // clock when the duplicate was found silent
         uint32_t later;
         bool released;
     };
@@ -204,7 +207,7 @@ TEST_F(SoundTest, SilentDuplicatesAreReleasedAfterThreeSeconds) {
         SCOPED_TRACE(c.later);
         ASSERT_NE(rqSoundPlay(id, 0), kNoSound);
         ASSERT_EQ(rqSoundPlay(id, 0), 1);
-        Pull(8);  // both run out
+        Pull(8); // both run out
         EXPECT_EQ(rqSoundIsPlaying(1), 1);
         SoundMaintain(c.start);
         EXPECT_EQ(SoundChannel(0)->State, SndStopped);
@@ -214,9 +217,10 @@ TEST_F(SoundTest, SilentDuplicatesAreReleasedAfterThreeSeconds) {
         EXPECT_EQ(SoundChannel(1)->State, c.released ? SndFree : SndStopped);
         EXPECT_EQ(SoundChannel(1)->SampleId, c.released ? kNoSound : id);
         EXPECT_EQ(SoundChannel(1)->Buffer == nullptr, c.released);
-        EXPECT_EQ(SoundChannel(0)->State, SndStopped);  // samples stay
+        EXPECT_EQ(SoundChannel(0)->State, SndStopped); // samples stay
         // Put the channel back to free for the next case.
-        if (!c.released) SoundMaintain(c.later + 5000);
+        if (!c.released)
+            SoundMaintain(c.later + 5000);
     }
     // A stopped duplicate is reused before a free channel is taken.
     ASSERT_EQ(rqSoundPlay(id, 1), 0);
@@ -232,14 +236,15 @@ TEST_F(SoundTest, AttenuationFollowsTheSignedByteRules) {
         int8_t master;
         int32_t expected;
     };
-    for (const Case& c : {Case{100, 100, 0}, Case{50, 100, -1000}, Case{100, 50, -1000},
-                          Case{1, 100, -6644}, Case{10, 10, -6644}, Case{120, 100, 0},
-                          Case{0, 100, -10000}, Case{200, 100, -10000}, Case{100, 0, -10000},
-                          Case{1, 1, -10000}}) {
+    for (const Case& c :
+         {Case{100, 100, 0}, Case{50, 100, -1000}, Case{100, 50, -1000}, Case{1, 100, -6644},
+          Case{10, 10, -6644}, Case{120, 100, 0}, Case{0, 100, -10000}, Case{200, 100, -10000},
+          Case{100, 0, -10000}, Case{1, 1, -10000}}) {
         EXPECT_EQ(SoundAttenuation(c.volume, c.master), c.expected)
             << int(c.volume) << " " << int(c.master);
     }
-    for (auto [v, expected] : {std::pair{100, 0}, {0, -10000}, {50, -1000}, {200, -10000}, {150, -10000}})
+    for (auto [v, expected] :
+         {std::pair{100, 0}, {0, -10000}, {50, -1000}, {200, -10000}, {150, -10000}})
         EXPECT_EQ(OggAttenuation(static_cast<uint8_t>(v)), expected) << v;
 
     Init(3);
@@ -248,9 +253,9 @@ TEST_F(SoundTest, AttenuationFollowsTheSignedByteRules) {
     rqSoundSetVolume(id, 50);
     EXPECT_EQ(SoundChannel(id)->Buffer->GetVolume(), -1000);
     int16_t half = Left(Pull(1))[0];
-    EXPECT_GT(half, 3100);  // -10 dB
+    EXPECT_GT(half, 3100); // -10 dB
     EXPECT_LT(half, 3200);
-    rqSoundVolumeAll(200);  // a negative byte: silence
+    rqSoundVolumeAll(200); // a negative byte: silence
     EXPECT_EQ(SoundChannel(id)->Buffer->GetVolume(), -10000);
     EXPECT_TRUE(Silent(Pull(4)));
     rqSoundVolumeAll(100);
@@ -278,8 +283,9 @@ TEST_F(SoundTest, MixerPlaysSamplesAtTheirRate) {
     EXPECT_EQ(Left(Pull(3)), (std::vector<int16_t>{1000, 2000, 0}));
     SoundMaintain(0);
     rqSoundFreqAll(0x10000 + 22050);
-    for (uint16_t c : {mono8, stereo, slow}) EXPECT_EQ(SoundChannel(c)->Frequency, 22050);
-    EXPECT_EQ(SoundChannel(3)->Frequency, 44100);  // unused channels keep theirs
+    for (uint16_t c : {mono8, stereo, slow})
+        EXPECT_EQ(SoundChannel(c)->Frequency, 22050);
+    EXPECT_EQ(SoundChannel(3)->Frequency, 44100); // unused channels keep theirs
 
     // Looping keeps sounding; finished ones fall silent and become stopped.
     rqSoundSetFrequency(slow, 44100);
@@ -357,4 +363,4 @@ TEST_F(SoundTest, ShutdownCountsSamplesAndHooksAreSet) {
     EXPECT_TRUE(testlog::Take().empty());
 }
 
-}  // namespace
+} // namespace

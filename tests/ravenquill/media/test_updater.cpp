@@ -14,7 +14,8 @@ namespace {
 
 std::vector<uint8_t> Body() {
     std::vector<uint8_t> b;
-    for (int i = 0; i < 5000; ++i) b.push_back(static_cast<uint8_t>((i * 7 + i / 251) & 0xFF));
+    for (int i = 0; i < 5000; ++i)
+        b.push_back(static_cast<uint8_t>((i * 7 + i / 251) & 0xFF));
     return b;
 }
 
@@ -83,31 +84,34 @@ TEST_F(UpdaterTest, DownloadsWriteExactFilesAndNeverFakeSuccess) {
     struct Case {
         std::string route;
         bool ok;
-        std::string extraLine;  // a line logged before the failure line
-        size_t fileSize;        // bytes in place afterwards (npos: no file)
+        std::string extraLine; // a line logged before the failure line
+        size_t fileSize;       // bytes in place afterwards (npos: no file)
     };
     const size_t none = std::string::npos;
-    for (const Case& c : {Case{"/ok", true, "", 5000}, Case{"/redirect", true, "", 5000},
-                          Case{"/missing", false, "", none}, Case{"/error", false, "", none},
-                          Case{"/auth", false, "", none},
-                          Case{"/nolength", false,
-                               "Inet > Cannot Receive the Size of a File: " + Url("/nolength"), none},
-                          Case{"/truncated", false, "", 1000},
-                          Case{"/redirect-ftp", false, "", none}}) {
+    for (const Case& c :
+         {Case{"/ok", true, "", 5000}, Case{"/redirect", true, "", 5000},
+          Case{"/missing", false, "", none}, Case{"/error", false, "", none},
+          Case{"/auth", false, "", none},
+          Case{"/nolength", false, "Inet > Cannot Receive the Size of a File: " + Url("/nolength"),
+               none},
+          Case{"/truncated", false, "", 1000}, Case{"/redirect-ftp", false, "", none}}) {
         SCOPED_TRACE(c.route);
-        std::string file = dir / ("out" + std::to_string(c.route.size()) + c.route.substr(1) + ".bin");
+        std::string file =
+            dir / ("out" + std::to_string(c.route.size()) + c.route.substr(1) + ".bin");
         std::string url = Url(c.route);
         EXPECT_EQ(rqInetDownload(url.c_str(), file.c_str()), c.ok ? 1 : 0);
         auto lines = testlog::Take();
         if (c.ok) {
-            EXPECT_EQ(lines, (std::vector<testlog::Line>{
-                                 {"Inet > Download File Successful: \"" + file + "\" (4.88k)", 1}}));
+            EXPECT_EQ(lines,
+                      (std::vector<testlog::Line>{
+                          {"Inet > Download File Successful: \"" + file + "\" (4.88k)", 1}}));
             EXPECT_EQ(ReadAll(file), Body());
             EXPECT_EQ(rqInetCurrentPercent(), 100);
             EXPECT_STREQ(rqInetCurrentFile(), url.c_str());
         } else {
             std::vector<testlog::Line> expected;
-            if (!c.extraLine.empty()) expected.push_back({c.extraLine, 2});
+            if (!c.extraLine.empty())
+                expected.push_back({c.extraLine, 2});
             expected.push_back({"Inet > Cannot Download File: \"" + file + "\"", 2});
             EXPECT_EQ(lines, expected);
         }
@@ -148,15 +152,16 @@ TEST_F(UpdaterTest, CloseFromAnotherThreadAbortsTheDownload) {
     std::string file = dir / "slow.bin";
     std::thread closer([] {
         // Wait for the first chunk to arrive, then abort.
-        while (rqInetCurrentPercent() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (rqInetCurrentPercent() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         rqInetSessionClose();
     });
     EXPECT_EQ(rqInetDownload(Url("/slow").c_str(), file.c_str()), 0);
     closer.join();
     EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{{"Inet > Session Was Aborted!", 1},
                                                            {"Inet > Session is Closed", 1}}));
-    EXPECT_GE(ReadAll(file).size(), 2047u);  // what arrived is kept
-    EXPECT_EQ(rqInetIsFileExists(Url("/ok").c_str()), 0);  // the session is gone
+    EXPECT_GE(ReadAll(file).size(), 2047u);               // what arrived is kept
+    EXPECT_EQ(rqInetIsFileExists(Url("/ok").c_str()), 0); // the session is gone
     EXPECT_STREQ(rqInetCurrentFile(), "");
     EXPECT_EQ(rqInetCurrentPercent(), 0);
 }
@@ -179,9 +184,9 @@ TEST_F(UpdaterTest, CloseWhileTheAnswerIsAwaitedFailsTheDownload) {
     download.join();
     EXPECT_EQ(result, 0);
     EXPECT_STREQ(rqInetCurrentFile(), "");
-    EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
-                                   {"Inet > Session is Closed", 1},
-                                   {"Inet > Cannot Download File: \"" + file + "\"", 2}}));
+    EXPECT_EQ(testlog::Take(),
+              (std::vector<testlog::Line>{{"Inet > Session is Closed", 1},
+                                          {"Inet > Cannot Download File: \"" + file + "\"", 2}}));
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -190,12 +195,12 @@ TEST(ShortByteCount, Forms) {
         uint64_t bytes;
         const char* text;
     };
-    for (const Case& c : {Case{0, "0"}, Case{532, "532"}, Case{1023, "1023"}, Case{1024, "1k"},
-                          Case{1536, "1.5k"}, Case{5000, "4.88k"}, Case{1048575, "1024k"},
-                          Case{1048576, "1M"}, Case{3ull << 30, "3G"}, Case{5ull << 40, "5T"},
-                          Case{1ull << 50, "1024T"}}) {
+    for (const Case& c :
+         {Case{0, "0"}, Case{532, "532"}, Case{1023, "1023"}, Case{1024, "1k"}, Case{1536, "1.5k"},
+          Case{5000, "4.88k"}, Case{1048575, "1024k"}, Case{1048576, "1M"}, Case{3ull << 30, "3G"},
+          Case{5ull << 40, "5T"}, Case{1ull << 50, "1024T"}}) {
         EXPECT_EQ(ShortByteCount(c.bytes), c.text) << c.bytes;
     }
 }
 
-}  // namespace
+} // namespace
