@@ -93,4 +93,6 @@ else
     cmake --build "$build" -j "$jobs"
 fi
 cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+# Tests wait on programs, servers and displays as much as they compute: twice
+# as many at once as processors finish sooner, and the suite is made to pass so.
+ctest --output-on-failure -j "$((jobs * 2))" "$@"
