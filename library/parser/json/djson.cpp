@@ -58,7 +58,9 @@ template <class TContainer> void ReleaseContainer(TContainer* container) {
         container->ReleaseItems();
 }
 
-void ReleaseValue(TJsonValue& value) {
+// Frees what a value owns, leaving the value as it is: a document being released
+// has no use for writes to memory about to go.
+void FreeOwned(const TJsonValue& value) {
     switch (value._Type) {
     case JSON_OBJECT:
         ReleaseContainer(value.O);
@@ -71,9 +73,6 @@ void ReleaseValue(TJsonValue& value) {
             TJsonText::FreeBits(value.FText);
         break;
     }
-    value.FText = 0;
-    value._Type = JSON_NULL;
-    value.FFlags = 0;
 }
 
 // A copy of the value whose text is kept in the storage; a nested object or array
@@ -226,7 +225,10 @@ TJsonValue::~TJsonValue() {
 }
 
 void TJsonValue::Release() {
-    ReleaseValue(*this);
+    FreeOwned(*this);
+    FText = 0;
+    _Type = JSON_NULL;
+    FFlags = 0;
 }
 
 std::string TJsonItem::Get(const std::string& defaultValue) const {
@@ -259,8 +261,9 @@ bool TJsonArrayEnumerator::MoveNext() {
 // ---------------------------------------------------------------------------
 // Storage
 
-TJsonStorage* TJsonStorage::Create(TObject* root) {
-    auto* memory = static_cast<char*>(AllocateOrThrow(FIRST_BLOCK));
+TJsonStorage* TJsonStorage::Create(TObject* root, size_t expectedBytes) {
+    size_t first = std::clamp(expectedBytes, FIRST_BLOCK, MAX_BLOCK);
+    auto* memory = static_cast<char*>(AllocateOrThrow(first));
     auto* block = new (memory) TBlock{nullptr};
     size_t used = RoundUp8(sizeof(TBlock));
     auto* storage = new (memory + used) TJsonStorage;
@@ -268,9 +271,9 @@ TJsonStorage* TJsonStorage::Create(TObject* root) {
     storage->FRoot = root;
     storage->FBlocks = block;
     storage->FCur = memory + used;
-    storage->FEnd = memory + FIRST_BLOCK;
-    storage->FNextBlock = 2 * FIRST_BLOCK;
-    storage->FBlockBytes = FIRST_BLOCK;
+    storage->FEnd = memory + first;
+    storage->FNextBlock = std::min(2 * first, MAX_BLOCK);
+    storage->FBlockBytes = first;
     return storage;
 }
 
@@ -285,7 +288,7 @@ void TJsonStorage::Release() {
 }
 
 void TJsonStorage::ExpectBytes(size_t bytes) {
-    FNextBlock = std::clamp(bytes, FNextBlock, std::max(FNextBlock, MAX_BLOCK));
+    FNextBlock = std::max(FNextBlock, std::min(bytes, MAX_BLOCK));
 }
 
 void* TJsonStorage::AllocateBlock(size_t size) {
@@ -300,7 +303,7 @@ void* TJsonStorage::AllocateBlock(size_t size) {
     if (!own) {
         FCur = memory + header + size;
         FEnd = memory + total;
-        FNextBlock = std::min(FNextBlock * 2, std::max(FNextBlock, MAX_BLOCK));
+        FNextBlock = std::max(FNextBlock, std::min(FNextBlock * 2, MAX_BLOCK));
     }
     return memory + header;
 }
@@ -360,10 +363,10 @@ TJsonStorage* TJson::Storage() {
 }
 
 void TJson::ReleaseItems() {
-    for (TJsonItem& item : FItems) {
+    // Emptied once walked, so a container reached twice is released once.
+    for (const TJsonItem& item : FItems) {
         TJsonText::FreeBits(item.Name.FBits);
-        item.Name.FBits = 0;
-        ReleaseValue(item.Value);
+        FreeOwned(item.Value);
     }
     FItems.FLength = 0;
 }
@@ -528,8 +531,8 @@ TJsonStorage* TJsonArray::Storage() {
 }
 
 void TJsonArray::ReleaseItems() {
-    for (TJsonValue& value : FItems)
-        ReleaseValue(value);
+    for (const TJsonValue& value : FItems)
+        FreeOwned(value);
     FItems.FLength = 0;
 }
 

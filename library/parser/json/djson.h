@@ -335,8 +335,9 @@ struct TJsonArray : TObject {
 // front to back and freed together when the document is done with them.
 class TJsonStorage {
 public:
-    // Made by a document for itself (root is the document's object or array).
-    static TJsonStorage* Create(TObject* root);
+    // Made by a document for itself (root is the document's object or array); the
+    // first block is sized for the bytes expected, if known.
+    static TJsonStorage* Create(TObject* root, size_t expectedBytes = 0);
     // Frees every block, this storage included.
     void Release();
 

@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 #include <vector>
 
@@ -69,6 +71,43 @@ static_assert(offsetof(TJsonValue, FText) == offsetof(TRawValue, Payload) &&
               offsetof(TJsonItem, Name) == offsetof(TRawItem, Name) &&
               offsetof(TJsonItem, Value) == offsetof(TRawItem, Value));
 
+// A stack that starts inside the reader and moves to the heap when it outgrows that,
+// so small documents cost no allocation for it.
+template <class T, size_t N> class TStack {
+public:
+    TStack() = default;
+    TStack(const TStack&) = delete;
+    TStack& operator=(const TStack&) = delete;
+    ~TStack() {
+        if (FData != FLocal)
+            std::free(FData);
+    }
+    void Push(const T& entry) {
+        if (FSize == FCapacity)
+            Grow();
+        FData[FSize++] = entry;
+    }
+    size_t Size() const { return FSize; }
+    const T* At(size_t index) const { return FData + index; }
+    void Shrink(size_t size) { FSize = size; }
+
+private:
+    void Grow() {
+        auto* data = static_cast<T*>(std::malloc(2 * FCapacity * sizeof(T)));
+        if (!data)
+            throw std::bad_alloc();
+        std::memcpy(data, FData, FSize * sizeof(T));
+        if (FData != FLocal)
+            std::free(FData);
+        FData = data;
+        FCapacity *= 2;
+    }
+    T FLocal[N];
+    T* FData = FLocal;
+    size_t FSize = 0;
+    size_t FCapacity = N;
+};
+
 bool IsRegularFile(TStreamFile* file) {
     struct stat info;
     return file->F && fstat(fileno(file->F), &info) == 0 && S_ISREG(info.st_mode);
@@ -103,18 +142,21 @@ public:
     }
 
     void ReadDocument(TJson& json) {
-        FStorage = json.Storage();
         // Integer-heavy documents take about three times their text as a tree.
-        FStorage->ExpectBytes(FExpected * 3);
+        size_t expected = FExpected * 3;
+        if (!json.FStorage)
+            json.FStorage = TJsonStorage::Create(&json, expected);
+        FStorage = json.FStorage;
+        FStorage->ExpectBytes(expected);
         char c;
         SkipSpaces(c);
         if (c != '{')
             Error(1, "json object must be started with {");
         ReadItems(1);
-        size_t count = FItems.size();
+        size_t count = FItems.Size();
         if (count) {
             void* items = FStorage->Allocate(count * sizeof(TRawItem));
-            std::memcpy(items, FItems.data(), count * sizeof(TRawItem));
+            std::memcpy(items, FItems.At(0), count * sizeof(TRawItem));
             json.FItems.FData = static_cast<TJsonItem*>(items);
             json.FItems.FLength = json.FItems.FCapacity = uint32_t(count);
         }
@@ -232,7 +274,17 @@ private:
         while (p != FEnd && *p != '"' && *p != '\\')
             ++p;
         if (p != FEnd && *p == '"') {
-            bits = FStorage->TextBits(reinterpret_cast<const char*>(FCur), size_t(p - FCur));
+            size_t length = size_t(p - FCur);
+            if (length <= TJsonText::INLINE_MAX && FEnd - FCur >= 8) {
+                // Eight bytes at once, the ones behind the text masked off.
+                uint64_t bytes;
+                std::memcpy(&bytes, FCur, 8);
+                uint64_t keep =
+                    length == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (length + 1))) - 1;
+                bits = length ? ((bytes << 8) & keep) | (length << 1) | 1 : 0;
+            } else {
+                bits = FStorage->TextBits(reinterpret_cast<const char*>(FCur), length);
+            }
             FCur = p + 1;
             return true;
         }
@@ -405,28 +457,28 @@ private:
     // Items and elements collect on stacks shared by the whole parse and move into
     // their container, allocated at its exact size, once it is complete.
     PJson ReadObject(int32_t depth) {
-        size_t base = FItems.size();
+        size_t base = FItems.Size();
         ReadItems(depth);
-        size_t count = FItems.size() - base;
+        size_t count = FItems.Size() - base;
         PJson json = FStorage->NewObject(uint32_t(count));
         if (count)
-            std::memcpy(static_cast<void*>(json->FItems.FData), &FItems[base],
+            std::memcpy(static_cast<void*>(json->FItems.FData), FItems.At(base),
                         count * sizeof(TRawItem));
         json->FItems.FLength = uint32_t(count);
-        FItems.resize(base);
+        FItems.Shrink(base);
         return json;
     }
 
     PJsonArray ReadArray(int32_t depth) {
-        size_t base = FValues.size();
+        size_t base = FValues.Size();
         ReadElements(depth);
-        size_t count = FValues.size() - base;
+        size_t count = FValues.Size() - base;
         PJsonArray array = FStorage->NewArray(uint32_t(count));
         if (count)
-            std::memcpy(static_cast<void*>(array->FItems.FData), &FValues[base],
+            std::memcpy(static_cast<void*>(array->FItems.FData), FValues.At(base),
                         count * sizeof(TRawValue));
         array->FItems.FLength = uint32_t(count);
-        FValues.resize(base);
+        FValues.Shrink(base);
         return array;
     }
 
@@ -463,7 +515,7 @@ private:
                                  "\", expected \":\", \"}\" or \",\"");
                 Error(3, std::string("unknown char \"") + r + "\", expected \":\", \"}\", \",\"");
             }
-            FItems.push_back({name, value});
+            FItems.Push({name, value});
             if (r == '}')
                 return;
         }
@@ -480,7 +532,7 @@ private:
                 return;
             if (r != ',' && r != ']')
                 Error(3, std::string("unknown char \"") + r + "\", expected \"]\" or \",\"");
-            FValues.push_back(value);
+            FValues.Push(value);
             if (r == ']')
                 return;
             separator = ',';
@@ -502,8 +554,8 @@ private:
     uint8_t FByte = 0;
     size_t FExpected = 0;
     TJsonStorage* FStorage = nullptr;
-    std::vector<TRawItem> FItems;
-    std::vector<TRawValue> FValues;
+    TStack<TRawItem, 128> FItems;
+    TStack<TRawValue, 256> FValues;
     std::string FScratch;
 };
 
