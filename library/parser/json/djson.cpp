@@ -273,7 +273,6 @@ TJsonStorage* TJsonStorage::Create(TObject* root, size_t expectedBytes) {
     storage->FCur = memory + used;
     storage->FEnd = memory + first;
     storage->FNextBlock = std::min(2 * first, MAX_BLOCK);
-    storage->FBlockBytes = first;
     return storage;
 }
 
@@ -299,7 +298,6 @@ void* TJsonStorage::AllocateBlock(size_t size) {
     size_t total = own ? header + size : FNextBlock;
     auto* memory = static_cast<char*>(AllocateOrThrow(total));
     FBlocks = new (memory) TBlock{FBlocks};
-    FBlockBytes += total;
     if (!own) {
         FCur = memory + header + size;
         FEnd = memory + total;

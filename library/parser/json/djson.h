@@ -23,6 +23,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "dobjects.h"
 #include "dstream.h"
@@ -172,6 +173,8 @@ struct TJsonItem {
 using PJsonItem = TJsonItem*;
 
 static_assert(sizeof(TJsonValue) == 16 && sizeof(TJsonItem) == 24, "keep documents compact");
+static_assert(std::is_standard_layout_v<TJsonValue> && offsetof(TJsonValue, S) == 0,
+              "S finds its value at its own address");
 
 // The growable array behind a container's FItems. Its memory belongs to the
 // container's document; the container grows it.
@@ -367,8 +370,6 @@ public:
     uint64_t TextBits(const char* text, size_t length);
 
     TObject* Root() const { return FRoot; }
-    // Bytes taken from the allocator, for measurements.
-    size_t BlockBytes() const { return FBlockBytes; }
 
 private:
     struct TBlock {
@@ -381,7 +382,6 @@ private:
     char* FEnd = nullptr;
     TBlock* FBlocks = nullptr;
     size_t FNextBlock = 0;
-    size_t FBlockBytes = 0;
 };
 
 // Shared empty defaults for chained lookups; never modify them.
