@@ -142,8 +142,8 @@ public:
     }
 
     void ReadDocument(TJson& json) {
-        // Integer-heavy documents take about three times their text as a tree.
-        size_t expected = FExpected * 3;
+        // Integer-heavy documents take three to four times their text as a tree.
+        size_t expected = FExpected * 4;
         if (!json.FStorage)
             json.FStorage = TJsonStorage::Create(&json, expected);
         FStorage = json.FStorage;
@@ -173,7 +173,20 @@ public:
 private:
     enum TMode { MODE_BLOCK, MODE_CHUNKS, MODE_BYTES };
 
-    [[noreturn]] void Error(int32_t code, const std::string& message) {
+    // Errors are built out of line, which keeps the reading code small: a first parse
+    // in a fresh process pays for every cache line of code it runs.
+    [[noreturn, gnu::cold, gnu::noinline]] void Error(int32_t code, const char* message) {
+        Error(code, std::string(message));
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void Error(int32_t code, const char* prefix, char c,
+                                                      const char* suffix = "") {
+        Error(code, prefix + std::string(1, c) + suffix);
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void Error(int32_t code, const char* prefix,
+                                                      const std::string& rest) {
+        Error(code, prefix + rest);
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void Error(int32_t code, const std::string& message) {
         Advance(FWindow, FCur);
         FWindow = FCur;
         FParser.FLine = int32_t(FLine);
@@ -381,7 +394,7 @@ private:
 
     void CheckDepth(int32_t depth) {
         if (depth > MAX_DEPTH)
-            Error(11, "nesting deeper than " + IntToStr(MAX_DEPTH) + " levels");
+            Error(11, "nesting deeper than ", IntToStr(MAX_DEPTH) + " levels");
     }
 
     // c is the separator on entry; returns the first significant character after the
@@ -426,20 +439,8 @@ private:
         }
         if (IsLetter(c)) {
             if (FStrict)
-                Error(8, std::string("unknown value started with ") + c);
-            ReadWord(c);
-            if (FScratch == "null") {
-                value.Type = JSON_NULL;
-                value.Flags = TJsonValue::FLAG_WORD;
-            } else if (FScratch == "true" || FScratch == "false") {
-                value.Type = JSON_BOOLEAN;
-                value.Flags = TJsonValue::FLAG_WORD;
-                value.Payload = FScratch[0] == 't';
-            } else {
-                value.Type = JSON_STRING;
-                value.Flags = TJsonValue::FLAG_TEXT;
-                value.Payload = Text(FScratch);
-            }
+                Error(8, "unknown value started with ", c);
+            ReadBareWord(c, value);
             if (IsBlank(c))
                 SkipSpaces(c);
             return c;
@@ -451,12 +452,29 @@ private:
                 return END_MARK;
             c = ']';
         }
-        Error(8, std::string("unknown value started with ") + c);
+        Error(8, "unknown value started with ", c);
+    }
+
+    // Relaxed mode: null, true, false, or any other word as a text.
+    [[gnu::noinline]] void ReadBareWord(char& c, TRawValue& value) {
+        ReadWord(c);
+        if (FScratch == "null") {
+            value.Type = JSON_NULL;
+            value.Flags = TJsonValue::FLAG_WORD;
+        } else if (FScratch == "true" || FScratch == "false") {
+            value.Type = JSON_BOOLEAN;
+            value.Flags = TJsonValue::FLAG_WORD;
+            value.Payload = FScratch[0] == 't';
+        } else {
+            value.Type = JSON_STRING;
+            value.Flags = TJsonValue::FLAG_TEXT;
+            value.Payload = Text(FScratch);
+        }
     }
 
     // Items and elements collect on stacks shared by the whole parse and move into
     // their container, allocated at its exact size, once it is complete.
-    PJson ReadObject(int32_t depth) {
+    [[gnu::noinline]] PJson ReadObject(int32_t depth) {
         size_t base = FItems.Size();
         ReadItems(depth);
         size_t count = FItems.Size() - base;
@@ -469,7 +487,7 @@ private:
         return json;
     }
 
-    PJsonArray ReadArray(int32_t depth) {
+    [[gnu::noinline]] PJsonArray ReadArray(int32_t depth) {
         size_t base = FValues.Size();
         ReadElements(depth);
         size_t count = FValues.Size() - base;
@@ -494,7 +512,7 @@ private:
             if (c == '"') {
                 quoted = true;
                 if (!ReadString(name))
-                    Error(5, "incorrect string " + FScratch);
+                    Error(5, "incorrect string ", FScratch);
                 SkipSpaces(c);
             } else if (IsLetter(c) || c == '_') {
                 if (FStrict)
@@ -505,15 +523,14 @@ private:
                 if (IsBlank(c))
                     SkipSpaces(c);
             } else {
-                Error(3, std::string("unknown char \"") + c + "\", expected field name or \"}\"");
+                Error(3, "unknown char \"", c, "\", expected field name or \"}\"");
             }
             TRawValue value{};
             char r = ReadValue(c, value, depth);
             if (r != ',' && r != '}') {
                 if (quoted)
-                    Error(3, std::string("unknown char \"") + r +
-                                 "\", expected \":\", \"}\" or \",\"");
-                Error(3, std::string("unknown char \"") + r + "\", expected \":\", \"}\", \",\"");
+                    Error(3, "unknown char \"", r, "\", expected \":\", \"}\" or \",\"");
+                Error(3, "unknown char \"", r, "\", expected \":\", \"}\", \",\"");
             }
             FItems.Push({name, value});
             if (r == '}')
@@ -531,7 +548,7 @@ private:
             if (r == END_MARK)
                 return;
             if (r != ',' && r != ']')
-                Error(3, std::string("unknown char \"") + r + "\", expected \"]\" or \",\"");
+                Error(3, "unknown char \"", r, "\", expected \"]\" or \",\"");
             FValues.Push(value);
             if (r == ']')
                 return;
@@ -554,8 +571,8 @@ private:
     uint8_t FByte = 0;
     size_t FExpected = 0;
     TJsonStorage* FStorage = nullptr;
-    TStack<TRawItem, 128> FItems;
-    TStack<TRawValue, 256> FValues;
+    TStack<TRawItem, 32> FItems;
+    TStack<TRawValue, 64> FValues;
     std::string FScratch;
 };
 
