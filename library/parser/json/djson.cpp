@@ -350,10 +350,6 @@ void TJson::operator delete(TJson* json, std::destroying_delete_t) {
     ::operator delete(json);
 }
 
-bool TJson::IsDocument() const {
-    return !FStorage || FStorage->Root() == this;
-}
-
 TJsonStorage* TJson::Storage() {
     if (!FStorage)
         FStorage = TJsonStorage::Create(this);
@@ -516,10 +512,6 @@ void TJsonArray::operator delete(TJsonArray* array, std::destroying_delete_t) {
         return;
     array->~TJsonArray();
     ::operator delete(array);
-}
-
-bool TJsonArray::IsDocument() const {
-    return !FStorage || FStorage->Root() == this;
 }
 
 TJsonStorage* TJsonArray::Storage() {

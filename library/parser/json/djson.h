@@ -458,3 +458,11 @@ inline uint64_t TJsonText::InlineBits(const char* text, size_t length) {
     std::memcpy(reinterpret_cast<char*>(&bits) + 1, text, length);
     return bits | (uint64_t(length) << 1) | 1;
 }
+
+inline bool TJson::IsDocument() const {
+    return !FStorage || FStorage->Root() == this;
+}
+
+inline bool TJsonArray::IsDocument() const {
+    return !FStorage || FStorage->Root() == this;
+}
