@@ -95,9 +95,11 @@ private:
     static constexpr uint64_t OWNED = 2;
 };
 
-// The S field of a value, computed from it: the text of a JSON_STRING, or the word
-// a null or boolean was read from in relaxed mode; empty for anything else. It is
-// kept in the value's payload, which is what keeps a value in 16 bytes.
+// The S field of a value, computed from it: the text of a JSON_STRING (or of a null
+// whose S was set before its type), or the word a null or boolean was read from in
+// relaxed mode; empty for anything else. The text shares the value's payload with I,
+// F, B, O and A, which is what keeps a value in 16 bytes: setting S on a value of
+// another kind replaces that payload.
 class TJsonValueText {
 public:
     TJsonValueText() = default;
@@ -233,9 +235,11 @@ struct TJson : TObject {
     void Done() override;
     int32_t Length() const;
 
-    // Appends an item of that type (other fields zero) for filling in.
+    // Appends an item of that type (other fields zero) for filling in. Names and
+    // texts given to Add are copied into this object's document.
     PJsonItem Add(std::string_view name, TJsonType type);
-    // Appends a copy of the value; a nested object or array moves into this object.
+    // Appends a copy of the value; a nested object or array moves into this object
+    // (one made with Create, or by this document's storage).
     PJsonItem Add(std::string_view name, PJsonValue value);
     // Appends a JSON_STRING; returns this object for chaining.
     PJson Add(std::string_view name, std::string_view text);
@@ -396,7 +400,7 @@ struct TJsonParser {
     PJson FJson = nullptr;
     PJsonArray FJsonArray = nullptr;
     bool FStrict = false;
-    int32_t FCol = 0; // kept up to date for error reports
+    int32_t FCol = 0; // where an error was found (worked out when one is reported)
     int32_t FLine = 0;
     std::string FError;
 
