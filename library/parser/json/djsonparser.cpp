@@ -93,12 +93,19 @@ public:
 
 private:
     void Grow() {
-        auto* data = static_cast<T*>(std::malloc(2 * FCapacity * sizeof(T)));
+        // realloc moves a large block by remapping it, so the pages written are about
+        // those of the largest container rather than of every size it went through.
+        size_t bytes = 2 * FCapacity * sizeof(T);
+        T* data;
+        if (FData == FLocal) {
+            data = static_cast<T*>(std::malloc(bytes));
+            if (data)
+                std::memcpy(data, FData, FSize * sizeof(T));
+        } else {
+            data = static_cast<T*>(std::realloc(FData, bytes));
+        }
         if (!data)
             throw std::bad_alloc();
-        std::memcpy(data, FData, FSize * sizeof(T));
-        if (FData != FLocal)
-            std::free(FData);
         FData = data;
         FCapacity *= 2;
     }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
@@ -131,17 +132,27 @@ size_t HeapInUse() {
 }
 
 struct TSample {
-    double Seconds = 0;
+    double Seconds = 0;    // wall clock
+    double CpuSeconds = 0; // this thread's, which other programs' load does not inflate
     double TreeBytes = 0;
 };
+
+double ThreadCpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 template <class TTree> TSample ParseOnce(const std::string& text) {
     TTree tree;
     TSample sample;
     size_t before = HeapInUse();
+    double cpuStart = ThreadCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     tree.Parse(text);
-    sample.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sample.Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sample.CpuSeconds = ThreadCpuSeconds() - cpuStart;
     sample.TreeBytes = double(HeapInUse() - before);
     tree.Release();
     return sample;
@@ -164,7 +175,7 @@ int RunChild(int parser, int size) {
     const std::string& text = Document(size);
     malloc_trim(0);
     TSample sample = ParseOnce(parser, text);
-    std::printf("%.9f %.0f\n", sample.Seconds, sample.TreeBytes);
+    std::printf("%.9f %.9f %.0f\n", sample.Seconds, sample.CpuSeconds, sample.TreeBytes);
     return 0;
 }
 
@@ -177,8 +188,8 @@ TSample SpawnChild(int parser, int size) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::string parserArg = std::to_string(parser), sizeArg = std::to_string(size);
-    char* argv[] = {const_cast<char*>("json_bench"), const_cast<char*>("--child"),
-                    parserArg.data(), sizeArg.data(), nullptr};
+    char* argv[] = {const_cast<char*>("json_bench"), const_cast<char*>("--child"), parserArg.data(),
+                    sizeArg.data(), nullptr};
     pid_t pid;
     if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ) != 0)
         std::abort();
@@ -194,7 +205,8 @@ TSample SpawnChild(int parser, int size) {
     waitpid(pid, &status, 0);
     TSample sample;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(out.c_str(), "%lf %lf", &sample.Seconds, &sample.TreeBytes) != 2)
+        std::sscanf(out.c_str(), "%lf %lf %lf", &sample.Seconds, &sample.CpuSeconds,
+                    &sample.TreeBytes) != 3)
         std::abort();
     return sample;
 }
@@ -206,6 +218,7 @@ void Cold(benchmark::State& state, int parser, int size) {
         state.SetIterationTime(sample.Seconds);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Document(size).size()));
+    state.counters["cpu_us"] = sample.CpuSeconds * 1e6;
     state.counters["tree_MB"] = sample.TreeBytes / 1e6;
 }
 
@@ -242,39 +255,50 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Aggregate)
                 continue;
             std::string name = run.run_name.function_name;
-            if (run.aggregate_name == "min" || run.aggregate_name == "median")
+            if (run.aggregate_name == "min" || run.aggregate_name == "median") {
                 Times[name][run.aggregate_name] = run.GetAdjustedRealTime();
+                // Cold samples bring the child's CPU time as a counter.
+                auto cpu = run.counters.find("cpu_us");
+                Cpu[name][run.aggregate_name] =
+                    cpu != run.counters.end() ? cpu->second.value : run.GetAdjustedCPUTime();
+            }
             auto tree = run.counters.find("tree_MB");
             if (run.aggregate_name == "median" && tree != run.counters.end())
                 Tree[name] = tree->second.value;
         }
     }
     std::map<std::string, std::map<std::string, double>> Times;
+    std::map<std::string, std::map<std::string, double>> Cpu;
     std::map<std::string, double> Tree;
 };
 
 void PrintSummary(SummaryReporter& reporter) {
-    std::printf("\nours / RapidJSON DOM (below 1: ours is faster or smaller); "
+    std::printf("\nours / RapidJSON DOM (below 1: ours is faster or smaller), from the minimum "
+                "and the median\nof the repetitions, in wall-clock and in CPU time; "
                 "nlohmann::json / RapidJSON for scale\n");
     for (int size = 0; size < 2; ++size)
         for (const char* mode : {"cold", "warm"}) {
             auto name = [&](int parser) {
                 return std::string(mode) + "/" + kParsers[parser] + "/" + kSizes[size].Name;
             };
-            auto& rapid = reporter.Times[name(1)];
-            if (rapid["median"] <= 0)
+            if (reporter.Times[name(1)]["median"] <= 0)
                 continue;
-            std::printf("%-5s %s:", kSizes[size].Name, mode);
             for (int parser : {0, 2}) {
-                auto& times = reporter.Times[name(parser)];
-                if (times["median"] > 0)
-                    std::printf("  %s time min %.2f median %.2f", kParsers[parser],
-                                times["min"] / rapid["min"], times["median"] / rapid["median"]);
+                if (reporter.Times[name(parser)]["median"] <= 0)
+                    continue;
+                auto ratio = [&](auto& table, const char* aggregate) {
+                    return table[name(parser)][aggregate] / table[name(1)][aggregate];
+                };
+                std::printf("%-5s %s %-9s wall min %.2f median %.2f  cpu min %.2f median %.2f",
+                            kSizes[size].Name, mode, kParsers[parser], ratio(reporter.Times, "min"),
+                            ratio(reporter.Times, "median"), ratio(reporter.Cpu, "min"),
+                            ratio(reporter.Cpu, "median"));
+                if (reporter.Tree[name(1)] > 0)
+                    std::printf("  tree %.2f MB / %.2f MB = %.2f", reporter.Tree[name(parser)],
+                                reporter.Tree[name(1)],
+                                reporter.Tree[name(parser)] / reporter.Tree[name(1)]);
+                std::printf("\n");
             }
-            if (reporter.Tree[name(1)] > 0)
-                std::printf("  tree %.2f MB vs %.2f MB: %.2f", reporter.Tree[name(0)],
-                            reporter.Tree[name(1)], reporter.Tree[name(0)] / reporter.Tree[name(1)]);
-            std::printf("\n");
         }
 }
 
