@@ -51,7 +51,10 @@ TJsonText NonameText() {
 
 template <class TContainer> void ReleaseContainer(TContainer* container) {
     // A container of the document's own storage is emptied; one made with Create
-    // (a document of its own that was added here) is freed.
+    // (a document of its own that was added here) is freed. An item added as an
+    // object or array may never have been given one.
+    if (!container)
+        return;
     if (container->IsDocument())
         TObject::Free(container);
     else

@@ -290,6 +290,8 @@ TEST(DJsonDocument, FreeingANestedContainerOnlyEmptiesIt) {
     item->Value.O->Add("x", "y");
     item->Value.Release(); // a document of its own is freed
     EXPECT_EQ(item->Value._Type, JSON_NULL);
+    json.Add("never filled", JSON_OBJECT);
+    json.Add("nor this", JSON_ARRAY);
     json.Done();
 }
 
