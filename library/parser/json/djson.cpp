@@ -154,18 +154,15 @@ TJsonText& TJsonText::operator=(std::string_view text) {
 // Values
 
 TJsonValueText& TJsonValueText::operator=(std::string_view text) {
-    TJsonValue& value = Value();
-    uint64_t bits = TJsonText::HeapBits(text);
-    if (value.HoldsText())
-        TJsonText::FreeBits(value.FText);
-    value.FText = bits;
-    value.FFlags = uint8_t((value.FFlags | TJsonValue::FLAG_TEXT) & ~TJsonValue::FLAG_WORD);
-    return *this;
+    return Set(TJsonText::HeapBits(text));
 }
 
 TJsonValueText& TJsonValueText::operator=(const TJsonText& text) {
+    return Set(TJsonText::CopyBits(text.FBits));
+}
+
+TJsonValueText& TJsonValueText::Set(uint64_t bits) {
     TJsonValue& value = Value();
-    uint64_t bits = TJsonText::CopyBits(text.FBits);
     if (value.HoldsText())
         TJsonText::FreeBits(value.FText);
     value.FText = bits;
@@ -315,64 +312,65 @@ uint64_t TJsonStorage::TextBits(const char* text, size_t length) {
     return WriteRecord(Allocate(RecordSize(length)), text, length);
 }
 
-PJson TJsonStorage::NewObject(uint32_t capacity) {
-    void* memory = Allocate(sizeof(TJson) + size_t(capacity) * sizeof(TJsonItem));
-    PJson json = new (memory) TJson;
-    json->FStorage = this;
+namespace {
+
+// A container with room for capacity entries right behind it, in the storage.
+template <class TContainer> TContainer* NewContainer(TJsonStorage* storage, uint32_t capacity) {
+    using TEntry = typename TContainer::TEntryType;
+    void* memory = storage->Allocate(sizeof(TContainer) + size_t(capacity) * sizeof(TEntry));
+    auto* container = new (memory) TContainer;
+    container->FStorage = storage;
     if (capacity) {
-        json->FItems.FData = reinterpret_cast<TJsonItem*>(json + 1);
-        json->FItems.FCapacity = capacity;
+        container->FItems.FData = reinterpret_cast<TEntry*>(container + 1);
+        container->FItems.FCapacity = capacity;
     }
-    return json;
+    return container;
+}
+
+} // namespace
+
+PJson TJsonStorage::NewObject(uint32_t capacity) {
+    return NewContainer<TJson>(this, capacity);
 }
 
 PJsonArray TJsonStorage::NewArray(uint32_t capacity) {
-    void* memory = Allocate(sizeof(TJsonArray) + size_t(capacity) * sizeof(TJsonValue));
-    PJsonArray array = new (memory) TJsonArray;
-    array->FStorage = this;
-    if (capacity) {
-        array->FItems.FData = reinterpret_cast<TJsonValue*>(array + 1);
-        array->FItems.FCapacity = capacity;
-    }
-    return array;
+    return NewContainer<TJsonArray>(this, capacity);
 }
 
 // ---------------------------------------------------------------------------
-// Objects
+// Containers
 
-TJson::~TJson() {
+namespace {
+
+void ReleaseEntry(const TJsonItem& item) {
+    TJsonText::FreeBits(item.Name.FBits);
+    FreeOwned(item.Value);
+}
+
+void ReleaseEntry(const TJsonValue& value) {
+    FreeOwned(value);
+}
+
+} // namespace
+
+template <class TEntry> TJsonContainer<TEntry>::~TJsonContainer() {
     if (IsDocument())
-        TJson::Done();
+        TJsonContainer::Done();
 }
 
-void TJson::operator delete(TJson* json, std::destroying_delete_t) {
-    // Objects of a storage go with their document; Free has already emptied it.
-    if (!json->IsDocument())
+template <class TEntry>
+void TJsonContainer<TEntry>::operator delete(TJsonContainer* container, std::destroying_delete_t) {
+    if (!container->IsDocument())
         return;
-    json->~TJson();
-    ::operator delete(json);
+    container->~TJsonContainer();
+    ::operator delete(container);
 }
 
-TJsonStorage* TJson::Storage() {
-    if (!FStorage)
-        FStorage = TJsonStorage::Create(this);
-    return FStorage;
+template <class TEntry> void TJsonContainer<TEntry>::Init() {
+    TJsonContainer::Done();
 }
 
-void TJson::ReleaseItems() {
-    // Emptied once walked, so a container reached twice is released once.
-    for (const TJsonItem& item : FItems) {
-        TJsonText::FreeBits(item.Name.FBits);
-        FreeOwned(item.Value);
-    }
-    FItems.FLength = 0;
-}
-
-void TJson::Init() {
-    TJson::Done();
-}
-
-void TJson::Done() {
+template <class TEntry> void TJsonContainer<TEntry>::Done() {
     ReleaseItems();
     if (IsDocument()) {
         if (FStorage)
@@ -382,18 +380,33 @@ void TJson::Done() {
     }
 }
 
-int32_t TJson::Length() const {
-    return int32_t(FItems.FLength);
+template <class TEntry> TJsonStorage* TJsonContainer<TEntry>::Storage() {
+    if (!FStorage)
+        FStorage = TJsonStorage::Create(this);
+    return FStorage;
 }
 
-PJsonItem TJson::AppendItem() {
+template <class TEntry> void TJsonContainer<TEntry>::ReleaseItems() {
+    // Emptied once walked, so a container reached twice is released once.
+    for (const TEntry& entry : FItems)
+        ReleaseEntry(entry);
+    FItems.FLength = 0;
+}
+
+template <class TEntry> TEntry* TJsonContainer<TEntry>::Append() {
     if (FItems.FLength == FItems.FCapacity)
         Grow(FItems, Storage());
-    return new (&FItems.FData[FItems.FLength++]) TJsonItem();
+    return new (&FItems.FData[FItems.FLength++]) TEntry();
 }
 
+template struct TJsonContainer<TJsonItem>;
+template struct TJsonContainer<TJsonValue>;
+
+// ---------------------------------------------------------------------------
+// Objects
+
 PJsonItem TJson::Add(std::string_view name, TJsonType type) {
-    PJsonItem item = AppendItem();
+    PJsonItem item = Append();
     item->Name.FBits = Storage()->TextBits(name.data(), name.size());
     item->Value._Type = type;
     return item;
@@ -505,56 +518,8 @@ PJson TJson::Create() {
 // ---------------------------------------------------------------------------
 // Arrays
 
-TJsonArray::~TJsonArray() {
-    if (IsDocument())
-        TJsonArray::Done();
-}
-
-void TJsonArray::operator delete(TJsonArray* array, std::destroying_delete_t) {
-    if (!array->IsDocument())
-        return;
-    array->~TJsonArray();
-    ::operator delete(array);
-}
-
-TJsonStorage* TJsonArray::Storage() {
-    if (!FStorage)
-        FStorage = TJsonStorage::Create(this);
-    return FStorage;
-}
-
-void TJsonArray::ReleaseItems() {
-    for (const TJsonValue& value : FItems)
-        FreeOwned(value);
-    FItems.FLength = 0;
-}
-
-void TJsonArray::Init() {
-    TJsonArray::Done();
-}
-
-void TJsonArray::Done() {
-    ReleaseItems();
-    if (IsDocument()) {
-        if (FStorage)
-            FStorage->Release();
-        FStorage = nullptr;
-        FItems = {};
-    }
-}
-
-int32_t TJsonArray::Length() const {
-    return int32_t(FItems.FLength);
-}
-
-PJsonValue TJsonArray::AppendValue() {
-    if (FItems.FLength == FItems.FCapacity)
-        Grow(FItems, Storage());
-    return new (&FItems.FData[FItems.FLength++]) TJsonValue();
-}
-
 PJsonValue TJsonArray::Add(PJsonValue value) {
-    PJsonValue element = AppendValue();
+    PJsonValue element = Append();
     CopyInto(*element, *value, FStorage);
     return element;
 }

@@ -123,6 +123,8 @@ public:
     }
 
 private:
+    // Takes text bits that this value will own (or share, for a storage's text).
+    TJsonValueText& Set(uint64_t bits);
     TJsonValue& Value();
     const TJsonValue& Value() const;
 };
@@ -196,6 +198,38 @@ template <class T> struct TJsonList {
     T* data() { return FData; }
 };
 
+// What objects and arrays share: their entries, kept in their document's storage,
+// and the life of a document.
+template <class TEntry> struct TJsonContainer : TObject {
+    using TEntryType = TEntry;
+    TJsonList<TEntry> FItems;
+    TJsonStorage* FStorage = nullptr; // of the document this container belongs to
+
+    TJsonContainer() = default;
+    TJsonContainer(const TJsonContainer&) = delete;
+    TJsonContainer& operator=(const TJsonContainer&) = delete;
+    ~TJsonContainer() override;
+    // A document on the heap is freed; a container living in a storage is only
+    // emptied (by Done) and goes with its document.
+    void operator delete(TJsonContainer* container, std::destroying_delete_t);
+
+    // Empty; whatever it held is released first.
+    void Init();
+    // Frees nested objects and arrays, and a document's storage; empties the entries.
+    void Done() override;
+    int32_t Length() const { return int32_t(FItems.FLength); }
+
+    // The storage of this container's document (made on first use by a document).
+    // Clones and merges put the containers and texts they make there.
+    TJsonStorage* Storage();
+    // True for a document: a container a caller made, not one living in a storage.
+    bool IsDocument() const;
+    // Frees what the entries own and empties them, leaving the storage alone.
+    void ReleaseItems();
+    // Room for one more entry at the end, constructed empty.
+    TEntry* Append();
+};
+
 // For-each over an object's items: for (PJsonItem item : *json).
 struct TJsonEnumerator {
     PJson Json = nullptr;
@@ -218,23 +252,7 @@ struct TJsonArrayEnumerator {
     PJsonItem GetCurrent() { return &Item; }
 };
 
-struct TJson : TObject {
-    TJsonList<TJsonItem> FItems;
-    TJsonStorage* FStorage = nullptr; // of the document this object belongs to
-
-    TJson() = default;
-    TJson(const TJson&) = delete;
-    TJson& operator=(const TJson&) = delete;
-    ~TJson() override;
-    // A heap object is freed; one living in a storage is only emptied by Done.
-    void operator delete(TJson* json, std::destroying_delete_t);
-
-    // An empty object; whatever it held is released first.
-    void Init();
-    // Frees nested objects and arrays and the document's storage; empties the items.
-    void Done() override;
-    int32_t Length() const;
-
+struct TJson : TJsonContainer<TJsonItem> {
     // Appends an item of that type (other fields zero) for filling in. Names and
     // texts given to Add are copied into this object's document.
     PJsonItem Add(std::string_view name, TJsonType type);
@@ -284,32 +302,9 @@ struct TJson : TObject {
 
     // Heap object, already initialised: a document of its own.
     static PJson Create();
-
-    // The storage of this object's document (made on first use by a document).
-    // Clones and merges put the containers and texts they make there.
-    TJsonStorage* Storage();
-    // True for a document: an object a caller made, not one living in a storage.
-    bool IsDocument() const;
-    // Frees what the items own and empties them, leaving the storage alone.
-    void ReleaseItems();
-    // Room for one more item at the end, constructed empty.
-    PJsonItem AppendItem();
 };
 
-struct TJsonArray : TObject {
-    TJsonList<TJsonValue> FItems;
-    TJsonStorage* FStorage = nullptr;
-
-    TJsonArray() = default;
-    TJsonArray(const TJsonArray&) = delete;
-    TJsonArray& operator=(const TJsonArray&) = delete;
-    ~TJsonArray() override;
-    void operator delete(TJsonArray* array, std::destroying_delete_t);
-
-    void Init();
-    void Done() override;
-    int32_t Length() const;
-
+struct TJsonArray : TJsonContainer<TJsonValue> {
     // Appends a copy of the value and returns the new element.
     PJsonValue Add(PJsonValue value);
     // The element's I when it is a JSON_INT, else the default (also out of range).
@@ -330,12 +325,6 @@ struct TJsonArray : TObject {
     iterator end() { return iterator(this, Length()); }
 
     static PJsonArray Create();
-
-    TJsonStorage* Storage();
-    bool IsDocument() const;
-    void ReleaseItems();
-    // Room for one more element at the end, a JSON_NULL.
-    PJsonValue AppendValue();
 };
 
 // The memory of one document: blocks that grow as the document does, handed out
@@ -463,10 +452,6 @@ inline uint64_t TJsonText::InlineBits(const char* text, size_t length) {
     return bits | (uint64_t(length) << 1) | 1;
 }
 
-inline bool TJson::IsDocument() const {
-    return !FStorage || FStorage->Root() == this;
-}
-
-inline bool TJsonArray::IsDocument() const {
+template <class TEntry> inline bool TJsonContainer<TEntry>::IsDocument() const {
     return !FStorage || FStorage->Root() == this;
 }

@@ -484,27 +484,25 @@ private:
     [[gnu::noinline]] PJson ReadObject(int32_t depth) {
         size_t base = FItems.Size();
         ReadItems(depth);
-        size_t count = FItems.Size() - base;
-        PJson json = FStorage->NewObject(uint32_t(count));
-        if (count)
-            std::memcpy(static_cast<void*>(json->FItems.FData), FItems.At(base),
-                        count * sizeof(TRawItem));
-        json->FItems.FLength = uint32_t(count);
-        FItems.Shrink(base);
-        return json;
+        return MoveInto(FItems, base, FStorage->NewObject(uint32_t(FItems.Size() - base)));
     }
 
     [[gnu::noinline]] PJsonArray ReadArray(int32_t depth) {
         size_t base = FValues.Size();
         ReadElements(depth);
-        size_t count = FValues.Size() - base;
-        PJsonArray array = FStorage->NewArray(uint32_t(count));
+        return MoveInto(FValues, base, FStorage->NewArray(uint32_t(FValues.Size() - base)));
+    }
+
+    // Moves the entries from base up into the container made for them.
+    template <class TContainer, class TRaw, size_t N>
+    static TContainer* MoveInto(TStack<TRaw, N>& stack, size_t base, TContainer* container) {
+        size_t count = stack.Size() - base;
         if (count)
-            std::memcpy(static_cast<void*>(array->FItems.FData), FValues.At(base),
-                        count * sizeof(TRawValue));
-        array->FItems.FLength = uint32_t(count);
-        FValues.Shrink(base);
-        return array;
+            std::memcpy(static_cast<void*>(container->FItems.FData), stack.At(base),
+                        count * sizeof(TRaw));
+        container->FItems.FLength = uint32_t(count);
+        stack.Shrink(base);
+        return container;
     }
 
     void ReadItems(int32_t depth) {
