@@ -218,7 +218,8 @@ private:
             FCol += to - from;
     }
 
-    bool Refill() {
+    // Out of line: it is called from every reading loop but rarely runs.
+    [[gnu::noinline]] bool Refill() {
         if (FMode == MODE_BLOCK)
             return false;
         Advance(FWindow, FEnd);

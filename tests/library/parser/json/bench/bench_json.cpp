@@ -5,8 +5,9 @@
 // - warm: parse and release over and over with the allocator keeping its memory, as
 //   a program that reloads a file does;
 // - tree: bytes the allocator has handed out and not got back once the parse is done.
-// Each benchmark is repeated; the summary at the end gives our figures over
-// RapidJSON's from the minimum and the median of the repetitions.
+// Each benchmark is repeated, the repetitions of all of them in random order; the
+// summary at the end gives our figures over RapidJSON's from the minimum and the
+// median of the repetitions.
 //
 //   taskset -c 3 json_bench [--benchmark_filter=cold] [--repetitions=N]
 #include <benchmark/benchmark.h>
@@ -336,6 +337,14 @@ int main(int argc, char** argv) {
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMicrosecond);
         }
+    // Repetitions of all benchmarks run in random order, so a change in the machine's
+    // load during the run falls on every parser alike.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
