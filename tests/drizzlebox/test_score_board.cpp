@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "recording_console.h"
+#include "safe_file.h"
 #include "score_board.h"
+#include "support/replace_table.h"
 
 using namespace drizzlebox;
 using drizzlebox::testing::RecordingConsole;
@@ -129,6 +131,19 @@ TEST_F(Scores, ScreenText) {
     b.show(con, 3, "bo");
     EXPECT_EQ(con.text, "<clear>\n\tYour Score:\n\n\t3 bo\n\n\tHighscores:\n\n\t50 a b\n\n\t40 "
                         "e?[2Jvil?\n\n\tPress any key\n");
+}
+
+TEST(ScoreFile, ReplacedSafely) {
+    replace_table::Writer w;
+    w.write = [](const std::string& path, const std::string& bytes) {
+        return replaceFile(path, bytes);
+    };
+    w.dieWhileWriting = [](const std::string& path, const std::string& bytes) {
+        replaceFileBeforeRename = [] { raise(SIGTERM); };
+        replaceFile(path, bytes);
+        _exit(98); // the held-back signal ends the process when the write is done
+    };
+    replace_table::RunAll(w);
 }
 
 TEST_F(Scores, UnwritableFolderKeepsTheTableOnScreen) {
