@@ -1,5 +1,6 @@
 #include "score_board.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -67,7 +68,12 @@ std::vector<ScoreEntry> ScoreBoard::parse(std::string_view text) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos)
             end = text.size();
-        out.push_back({int32_t(score), std::string(text.substr(pos, end - pos))});
+        // A file edited where lines end in CR LF keeps no CR in the name.
+        size_t last = end;
+        if (last > pos && end < text.size() && text[last - 1] == '\r')
+            --last;
+        out.push_back(
+            {int32_t(score), std::string(text.substr(pos, std::min(last - pos, kMaxName)))});
         pos = end < text.size() ? end + 1 : end;
     }
     return out;

@@ -101,11 +101,14 @@ TEST_F(Scores, ReadsHandEditedFilesWithoutSpilling) {
         {"9 5 a\n3 b\n", {"5:a", "3:b"}},            // count larger than the entries
         {"-1 5 a\n3 b\n4 c", {"5:a", "3:b", "4:c"}}, // negative count: to the end
         {"99999999999999999999999 5 a\n", {"5:a"}},
-        {"2 5 " + longName + "\n3 b\n", {"5:" + longName, "3:b"}},
+        {"2 5 " + longName + "\n3 b\n", {"5:" + longName.substr(0, 255), "3:b"}},
+        {"1 5 " + std::string(255, 'm') + "\n", {"5:" + std::string(255, 'm')}},
         {"3 5 a\nx\n4 c\n", {"5:a"}}, // a line without a score ends the table
         {"2 -4 neg\n99999999999 big\n", {"-4:neg"}},
-        {"2 5\n6 b\n", {"5:", "6:b"}}, // an empty name does not take the next line
-        {"1 5 a\r\n", {"5:a\r"}},
+        {"2 5\n6 b\n", {"5:", "6:b"}},            // an empty name does not take the next line
+        {"2 5 a\r\n3 b c\r\n", {"5:a", "3:b c"}}, // CR LF line ends
+        {"1 5 a\rb\n", {"5:a\rb"}},               // a CR inside a name stays
+        {"2 5 \r\n6 b\r", {"5:", "6:b\r"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
