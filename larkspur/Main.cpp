@@ -40,8 +40,12 @@ void Main::init() {
         config.is_object() && config.contains("window") ? config["window"] : nlohmann::json();
     int height = intOf(window, "height");
     int width = intOf(window, "width");
-    if (auto* application = app::Application::current())
-        application->window(0).resize(width, height);
+    if (auto* application = app::Application::current()) {
+        // A missing or non-positive size keeps the opening one: a window of
+        // one pixel is no window. The kit keeps it on its display.
+        app::Window& w = application->window(0);
+        w.resize(width > 0 ? width : w.width(), height > 0 ? height : w.height());
+    }
 
     common::State::target_width = 1080;
     common::State::target_height = 1920;

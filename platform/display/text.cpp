@@ -24,8 +24,8 @@ FT_Library ftLibrary() {
 const cairo_user_data_key_t kFaceKey{};
 
 std::vector<std::shared_ptr<Font>>& registry() {
-    static std::vector<std::shared_ptr<Font>> fonts;
-    return fonts;
+    static auto* fonts = new std::vector<std::shared_ptr<Font>>; // never destroyed
+    return *fonts;
 }
 
 cairo_font_options_t* fontOptions() {

@@ -118,8 +118,10 @@ TEST_F(LarkspurStartup, ConfigurationSizesTheWindow) {
     for (const Case& c :
          {Case{R"({"window":{"width":640,"height":480}})", 640, 480},
           Case{R"({"window":{"width":700.9,"height":300}, "x": 1})", 700, 300},
-          // A missing size passes 0, which the window turns into 1 pixel.
-          Case{R"({"window":{"height":480}})", 1, 480}, Case{R"({"other":{}})", 1, 1}}) {
+          // A missing or non-positive size keeps the opening one (800 x 600).
+          Case{R"({"window":{"height":480}})", 800, 480}, Case{R"({"other":{}})", 800, 600},
+          Case{R"({"window":{"width":-5,"height":0}})", 800, 600},
+          Case{R"({"window":{"width":"wide","height":300}})", 800, 300}}) {
         write("assets/config.json", c.config);
         testing::internal::CaptureStdout();
         ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},

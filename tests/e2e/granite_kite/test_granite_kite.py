@@ -171,5 +171,36 @@ class MenuScreens(unittest.TestCase):
                 p.kill()
 
 
+class EndOfTheDisplay(unittest.TestCase):
+    def test_no_display_is_a_clear_error(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        p = e2e.Program("granite_kite", env=env)
+        try:
+            self.assertEqual(p.wait(20), 1)
+        finally:
+            p.kill()
+        self.assertEqual(p.stderr(), "Error: cannot open the window: no display\n")
+
+    def test_a_lost_display_ends_the_game_cleanly(self):
+        for how in ("server killed", "window killed"):
+            with self.subTest(how=how), e2e.Display(W, H) as d:
+                p = d.start("granite_kite")
+                try:
+                    wid = d.find_window("^Granite kite$")
+                    e2e.wait_until(
+                        lambda: d.screenshot().count(MENU_SELECTED, (75, 110, 200, 70)) > 200,
+                        timeout=20, what="main menu")
+                    if how == "server killed":
+                        d.proc.kill()
+                        d.proc.wait(10)
+                    else:
+                        d.run("xkill", "-id", wid)
+                    self.assertEqual(p.wait(20), 1)
+                finally:
+                    p.kill()
+                self.assertIn("Error: the connection to the display was lost\n", p.stderr())
+                self.assertNotIn("abort", p.stderr().lower())
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -111,16 +111,28 @@ class LarkspurMenus(unittest.TestCase):
             g = Game(d)
             try:
                 _, lines = g.lines(2)
-                d.click(*g.point(lines[0]))  # "Новая игра"
+                clicked = g.point(lines[0])
+                d.click(*clicked)  # "Новая игра"
                 # The game screen (still empty for now) appears after the fade.
                 def empty():
                     s = d.screenshot()
                     return s if s.count(WHITE, g.rect()) == g.w * g.h else None
                 e2e.wait_until(empty, what="the game screen")
                 self.assertTrue(g.p.running())
-                d.focus(g.wid)
+                d.move(*clicked)  # focusing moved the pointer; rest it where it clicked
+                d.run("xdotool", "windowfocus", "--sync", g.wid, check=False)
                 d.key("Escape")
-                _, lines = g.lines(4)  # the pause menu at once
+                shot, lines = g.lines(4)  # the pause menu at once
+                # An entry opens under the resting pointer: nothing is marked
+                # until the pointer moves.
+                self.assertTrue(any(t <= clicked[1] <= b and l <= clicked[0] <= r
+                                    for t, b, l, r in lines))
+                self.assertEqual(shot.count(RED, g.rect()), 0)
+                time.sleep(0.3)  # frames go by; still nothing
+                self.assertEqual(d.screenshot().count(RED, g.rect()), 0)
+                d.move(clicked[0] + 1, clicked[1])
+                e2e.wait_until(lambda: d.screenshot().count(RED, g.rect()) > 100,
+                               what="the entry under the pointer marked")
                 d.click(*g.point(lines[3]))  # "Выход"
                 self.assertEqual(g.p.wait(10), 0)
             finally:
@@ -131,8 +143,10 @@ class LarkspurMenus(unittest.TestCase):
             g = Game(d)
             try:
                 _, tall = g.lines(2)
+                # The window opens centred; the larger size fits from the corner.
+                d.run("xdotool", "windowmove", g.wid, "0", "0")
                 d.run("xdotool", "windowsize", g.wid, "1200", "800")
-                e2e.wait_until(lambda: d.window_geometry(g.wid)[2:] == (1200, 800),
+                e2e.wait_until(lambda: d.window_geometry(g.wid) == (0, 0, 1200, 800),
                                what="the new size")
                 g.x, g.y, g.w, g.h = d.window_geometry(g.wid)
                 # Landscape: the design screen fills the height (scale 800 / 1920) and
@@ -164,6 +178,66 @@ class LarkspurMenus(unittest.TestCase):
                 self.assertEqual(p.wait(10), 255)  # -1
             finally:
                 p.kill()
+
+
+class LarkspurWindow(unittest.TestCase):
+    def start_with_config(self, d, tmp, config):
+        stage = e2e.copy_stage("larkspur", tmp)
+        if config is not None:
+            with open(os.path.join(stage, "assets", "config.json"), "w") as f:
+                f.write(config)
+        return d.start("larkspur", cwd=stage, env=ENV)
+
+    def test_window_fits_its_display_centred(self):
+        cases = [
+            # screen, configuration, expected client geometry
+            ((1280, 1024), None, (370, 32, 540, 960)),  # the shipped 540 x 960
+            ((1920, 1080), None, (690, 60, 540, 960)),
+            ((1280, 1024), '{"window":{"width":100000,"height":100000}}', (0, 0, 1280, 1024)),
+            # No usable size: the opening 800 x 600 stays.
+            ((1280, 1024), '{"window":{"width":0}}', (240, 212, 800, 600)),
+            ((1280, 1024), '{}', (240, 212, 800, 600)),
+        ]
+        for screen, config, geometry in cases:
+            with self.subTest(screen=screen, config=config), \
+                    tempfile.TemporaryDirectory() as tmp, e2e.Display(*screen) as d:
+                p = self.start_with_config(d, tmp, config)
+                try:
+                    wid = d.find_window("^Larkspur$")
+                    e2e.wait_until(lambda: d.window_geometry(wid) == geometry,
+                                   what="window geometry %r" % (geometry,))
+                    # The menu is drawn: the window is in use, not just placed.
+                    e2e.wait_until(lambda: d.screenshot().count(INK, geometry) > 100,
+                                   what="the menu")
+                    self.assertTrue(p.running())
+                finally:
+                    p.kill()
+
+    def test_a_lost_display_ends_the_game_cleanly(self):
+        for how in ("server killed", "window killed"):
+            with self.subTest(how=how), e2e.Display(1280, 1024) as d:
+                g = Game(d)
+                try:
+                    g.lines(2)
+                    if how == "server killed":
+                        d.proc.kill()
+                        d.proc.wait(10)
+                    else:
+                        d.run("xkill", "-id", g.wid)
+                    self.assertEqual(g.p.wait(20), 1)
+                finally:
+                    g.p.kill()
+                self.assertEqual(g.p.stderr(), "Error: the connection to the display was lost\n")
+
+    def test_no_display_is_a_clear_error(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(ENV)
+        p = e2e.Program("larkspur", env=env)
+        try:
+            self.assertEqual(p.wait(20), 1)
+        finally:
+            p.kill()
+        self.assertIn("Error: cannot open the window: no display\n", p.stderr())
 
 
 if __name__ == "__main__":

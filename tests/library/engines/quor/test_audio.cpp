@@ -38,9 +38,10 @@ protected:
 TEST_F(AudioTest, LoadsAndPlaysOnTheNullDevice) {
     std::string file = WriteTemp("tone.wav", Tone());
     TAudio audio;
-    ASSERT_TRUE(audio.Ready()) << "OpenAL with ALSOFT_DRIVERS=null should open a device";
+    EXPECT_FALSE(audio.Ready()) << "nothing is opened before the first sound";
     testing::internal::CaptureStdout();
     TSound a = audio.LoadSound(file);
+    ASSERT_TRUE(audio.Ready()) << "OpenAL with ALSOFT_DRIVERS=null should open a device";
     TSound b = audio.LoadSound(file);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nFileName: " + file + "\n" + "\nFileName: " + file + "\n");
@@ -65,7 +66,7 @@ TEST_F(AudioTest, LoadsAndPlaysOnTheNullDevice) {
 TEST_F(AudioTest, UndecodableFileGivesASilentSound) {
     std::string file = WriteTemp("bad.wav", Bytes{'n', 'o', 'p', 'e'});
     TAudio audio;
-    ASSERT_TRUE(audio.Ready());
+    ASSERT_TRUE(audio.Open());
     testing::internal::CaptureStdout();
     TSound s = audio.LoadSound(file);
     TSound missing = audio.LoadSound("no/such/door.wav");
@@ -94,7 +95,7 @@ TEST_F(AudioTest, WithoutOpenAlEverythingIsANoOp) {
     for (const char* lib : {"/nonexistent/libopenal.so.1", "libm.so.6"}) {
         setenv(TAudio::LIBRARY_ENV, lib, 1);
         TAudio audio;
-        EXPECT_FALSE(audio.Ready()) << lib;
+        EXPECT_FALSE(audio.Open()) << lib;
         testing::internal::CaptureStdout();
         TSound s = audio.LoadSound(file);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << lib;
