@@ -18,7 +18,6 @@
 
 #include "rqEngine.h"
 #include "rqFiles.h"
-#include "rqGL.h"
 #include "rqTextures.h"
 
 namespace rq::gl {

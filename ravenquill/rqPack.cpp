@@ -17,10 +17,9 @@
 
 #include "rqEngine.h"
 #include "rqFiles.h"
+#include "rqUtils.h"
 
 namespace {
-
-void Log(const std::string& text, uint8_t level) { rqLogAdd(text.c_str(), level); }
 
 // The engine's shutdown releases the archive (rqPackReset(false)).
 [[maybe_unused]] const bool kHooked = [] {
@@ -28,24 +27,22 @@ void Log(const std::string& text, uint8_t level) { rqLogAdd(text.c_str(), level)
     return true;
 }();
 
-std::string OsPath(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
     return true;
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
-    return ::stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    struct stat st {};
+    return ::stat(rq::SystemPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The open archive, mapped read-only: entries decode straight from the page
@@ -71,7 +68,8 @@ struct Archive {
     }
 
     void Close() {
-        if (map && size > 0) ::munmap(const_cast<uint8_t*>(map), size);
+        if (map && size > 0)
+            ::munmap(const_cast<uint8_t*>(map), size);
         map = nullptr;
         size = 0;
         name.clear();
@@ -84,7 +82,7 @@ struct Archive {
 
 struct PackState {
     Archive archive;
-    std::string password;  // scrambled
+    std::string password; // scrambled
     std::unique_ptr<PackStream> lastData;
     std::string fileList;
 };
@@ -97,9 +95,10 @@ PackState& State() {
 const uint8_t kEmptyMap[1] = {0};
 
 bool MapFile(const std::string& path, const uint8_t*& map, size_t& size) {
-    int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st{};
+    int fd = ::open(rq::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
@@ -112,13 +111,16 @@ bool MapFile(const std::string& path, const uint8_t*& map, size_t& size) {
     }
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
-    if (p == MAP_FAILED) return false;
+    if (p == MAP_FAILED)
+        return false;
     ::madvise(p, size, MADV_SEQUENTIAL);
     map = static_cast<const uint8_t*>(p);
     return true;
 }
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -128,21 +130,25 @@ uint32_t Le32(const uint8_t* p) {
 // directory runs past the end of the file.
 bool ReadDirectory(Archive& a, size_t headerPos) {
     const uint8_t* m = a.map;
-    if (a.size < headerPos + 7) return false;
+    if (a.size < headerPos + 7)
+        return false;
     a.method = m[headerPos];
     uint16_t count = Le16(m + headerPos + 1);
     size_t pos = Le32(m + headerPos + 3);
     a.names.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
-        if (pos >= a.size) return false;
+        if (pos >= a.size)
+            return false;
         size_t len = m[pos++];
-        if (a.size - pos < len) return false;
+        if (a.size - pos < len)
+            return false;
         std::string name(reinterpret_cast<const char*>(m + pos), len);
         PackScramble(name);
         a.names.push_back(std::move(name));
         pos += len;
     }
-    if (a.size - pos < size_t{count} * 12) return false;
+    if (a.size - pos < size_t{count} * 12)
+        return false;
     a.entries.resize(count);
     for (uint16_t i = 0; i < count; ++i, pos += 12)
         a.entries[i] = {Le32(m + pos), Le32(m + pos + 4), Le32(m + pos + 8)};
@@ -158,7 +164,8 @@ size_t OutputLimit(const rqPackEntry& e, size_t packedAvail) {
 
 std::unique_ptr<PackStream> DecodeEntry(const Archive& a, const rqPackEntry& e) {
     size_t avail = 0;
-    if (e.offset < a.size) avail = a.size - e.offset;
+    if (e.offset < a.size)
+        avail = a.size - e.offset;
     size_t packed = e.packed < avail ? e.packed : avail;
     if (a.method != kPackMethodZlib && a.method != kPackMethodLzo)
         return std::make_unique<PackStream>();
@@ -170,8 +177,10 @@ std::unique_ptr<PackStream> DecodeEntry(const Archive& a, const rqPackEntry& e) 
 
 std::string LookupKey(const char* name) {
     std::string key = name ? name : "";
-    if (key.size() > 255) key.resize(255);
-    for (char& c : key) c = FoldAscii(c);
+    if (key.size() > 255)
+        key.resize(255);
+    for (char& c : key)
+        c = FoldAscii(c);
     return key;
 }
 
@@ -182,36 +191,24 @@ int FindEntry(const Archive& a, const std::string& key) {
 
 // Names may not leave the folder they are extracted to.
 bool IsSafeRelativeName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    if (name.size() >= 2 && name[1] == ':') return false;
+    if (name.empty() || name[0] == '/' || name[0] == '\\')
+        return false;
+    if (name.size() >= 2 && name[1] == ':')
+        return false;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
         start = end + 1;
     }
     return true;
 }
 
-// Writes through a temporary file beside the target, then renames it in place.
 bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) {
-    std::string osPath = OsPath(path);
-    std::string tmp = osPath + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    ::fchmod(fd, 0644);
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < size) {
-        ssize_t w = ::write(fd, data + done, size - done);
-        if (w <= 0) ok = false;
-        else done += static_cast<size_t>(w);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), osPath.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return rq::WriteFileAtomic(rq::SystemPath(path), data, size);
 }
 
 // Extraction decodes the next entry while the previous one is written: two
@@ -219,13 +216,12 @@ bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) 
 // decoding alone.
 class Extractor {
 public:
-    explicit Extractor(const Archive& a, std::string destDir)
-        : a_(a), dest_(std::move(destDir)) {}
+    explicit Extractor(const Archive& a, std::string destDir) : a_(a), dest_(std::move(destDir)) {}
     ~Extractor() { Finish(); }
 
     void Extract(size_t index, const std::string& outName) {
         if (!IsSafeRelativeName(outName)) {
-            Log("Archive > Unsafe File Name Skipped: \"" + outName + "\"", 2);
+            rq::Log(rq::LogError, "Archive > Unsafe File Name Skipped: \"" + outName + "\"");
             return;
         }
         const rqPackEntry& e = a_.entries[index];
@@ -233,9 +229,11 @@ public:
         size_t packed = e.packed < avail ? e.packed : avail;
         size_t limit = OutputLimit(e, packed);
         std::vector<uint8_t>& buf = bufs_[cur_];
-        if (buf.size() < limit) buf.resize(limit);
+        if (buf.size() < limit)
+            buf.resize(limit);
         size_t n = 0;
-        if (packed > 0) n = PackDecode(a_.method, a_.map + e.offset, packed, buf.data(), limit);
+        if (packed > 0)
+            n = PackDecode(a_.method, a_.map + e.offset, packed, buf.data(), limit);
         Finish();
         pendingPath_ = dest_ + outName;
         const uint8_t* data = buf.data();
@@ -244,20 +242,23 @@ public:
                 return WriteFileSafely(path, data, n);
             });
         } catch (...) {
-            if (!WriteFileSafely(pendingPath_, data, n)) Failed(pendingPath_);
+            if (!WriteFileSafely(pendingPath_, data, n))
+                Failed(pendingPath_);
         }
         cur_ ^= 1;
     }
 
     // Waits for the write in flight and reports a failure.
     void Finish() {
-        if (!pending_.valid()) return;
-        if (!pending_.get()) Failed(pendingPath_);
+        if (!pending_.valid())
+            return;
+        if (!pending_.get())
+            Failed(pendingPath_);
     }
 
 private:
     static void Failed(const std::string& path) {
-        Log("Archive > Cannot Write File: \"" + path + "\"", 2);
+        rq::Log(rq::LogError, "Archive > Cannot Write File: \"" + path + "\"");
     }
 
     const Archive& a_;
@@ -268,11 +269,12 @@ private:
     std::string pendingPath_;
 };
 
-}  // namespace
+} // namespace
 
 size_t PackStream::Read(void* dst, size_t count) {
     size_t n = size_ - pos_ < count ? size_ - pos_ : count;
-    if (n > 0) std::memcpy(dst, data_.get() + pos_, n);
+    if (n > 0)
+        std::memcpy(dst, data_.get() + pos_, n);
     pos_ += n;
     return n;
 }
@@ -281,7 +283,8 @@ size_t PackDecode(uint8_t method, const uint8_t* packed, size_t packedSize, uint
                   size_t unpackedSize) {
     if (method == kPackMethodZlib) {
         z_stream z{};
-        if (inflateInit(&z) != Z_OK) return 0;
+        if (inflateInit(&z) != Z_OK)
+            return 0;
         // Entry sizes are 32-bit, so one call sees the whole input and output.
         const size_t kMax = 0xFFFFFFFFu;
         z.next_in = const_cast<Bytef*>(packed);
@@ -295,7 +298,8 @@ size_t PackDecode(uint8_t method, const uint8_t* packed, size_t packedSize, uint
     }
     if (method == kPackMethodLzo) {
         static const bool ready = lzo_init() == LZO_E_OK;
-        if (!ready) return 0;
+        if (!ready)
+            return 0;
         lzo_uint outLen = unpackedSize;
         lzo1x_decompress_safe(packed, packedSize, target, &outLen, nullptr);
         return outLen <= unpackedSize ? static_cast<size_t>(outLen) : 0;
@@ -306,28 +310,31 @@ size_t PackDecode(uint8_t method, const uint8_t* packed, size_t packedSize, uint
 bool PackOpen(const char* archive) {
     PackState& s = State();
     std::string name = archive ? archive : "";
-    if (s.archive.IsOpen() && EqualsIgnoreCase(name, s.archive.name)) return true;
+    if (s.archive.IsOpen() && EqualsIgnoreCase(name, s.archive.name))
+        return true;
     if (!FileExists(name)) {
-        Log("Archive > File Not Found: \"" + name + "\"", 2);
+        rq::Log(rq::LogError, "Archive > File Not Found: \"" + name + "\"");
         return false;
     }
     s.archive.Close();
     Archive a;
     if (!MapFile(name, a.map, a.size)) {
-        Log("Archive > File Not Found: \"" + name + "\"", 2);
+        rq::Log(rq::LogError, "Archive > File Not Found: \"" + name + "\"");
         return false;
     }
     auto fail = [&](const char* what) {
         a.Close();
-        Log(std::string("Archive > ") + what + ": \"" + name + "\"", 2);
+        rq::Log(rq::LogError, std::string("Archive > ") + what + ": \"" + name + "\"");
         return false;
     };
-    if (a.size < 4 || std::memcmp(a.map, "MPX", 3) != 0) return fail("Wrong Format of the File");
+    if (a.size < 4 || std::memcmp(a.map, "MPX", 3) != 0)
+        return fail("Wrong Format of the File");
     size_t len = a.map[3];
     if (a.size < 4 + len || len != s.password.size() ||
         std::memcmp(a.map + 4, s.password.data(), len) != 0)
         return fail("Invalid Password");
-    if (!ReadDirectory(a, 4 + len)) return fail("Wrong Format of the File");
+    if (!ReadDirectory(a, 4 + len))
+        return fail("Wrong Format of the File");
     a.name = name;
     s.archive = std::move(a);
     a.map = nullptr;
@@ -339,12 +346,15 @@ std::unique_ptr<PackStream> PackEntryStream(const char* archive, const char* nam
                                             const rqPackEntry* entry) {
     PackState& s = State();
     if (entry) {
-        if (!s.archive.IsOpen()) return nullptr;
+        if (!s.archive.IsOpen())
+            return nullptr;
         return DecodeEntry(s.archive, *entry);
     }
-    if (!PackOpen(archive)) return nullptr;
+    if (!PackOpen(archive))
+        return nullptr;
     int i = FindEntry(s.archive, LookupKey(name));
-    if (i < 0) return std::make_unique<PackStream>();
+    if (i < 0)
+        return std::make_unique<PackStream>();
     return DecodeEntry(s.archive, s.archive.entries[static_cast<size_t>(i)]);
 }
 
@@ -356,17 +366,21 @@ void PackShutdown() {
 }
 
 RQ_API uint8_t* rqPackLoadInMem(const char* archive, const char* fileName, uint32_t* size,
-                         rqPackEntry* entry) {
+                                rqPackEntry* entry) {
     try {
         PackState& s = State();
-        if (size) *size = 0;
+        if (size)
+            *size = 0;
         auto stream = PackEntryStream(archive, fileName, entry);
         s.lastData = std::move(stream);
-        if (!s.lastData || s.lastData->Size() == 0) return nullptr;
-        if (size) *size = static_cast<uint32_t>(s.lastData->Size());
+        if (!s.lastData || s.lastData->Size() == 0)
+            return nullptr;
+        if (size)
+            *size = static_cast<uint32_t>(s.lastData->Size());
         return s.lastData->Data();
     } catch (...) {
-        if (size) *size = 0;
+        if (size)
+            *size = 0;
         return nullptr;
     }
 }
@@ -375,7 +389,8 @@ RQ_API void rqPackSetPassword(const char* password) {
     try {
         std::string p = password ? password : "";
         // The format stores one length byte: longer passwords are cut, not wrapped.
-        if (p.size() > 255) p.resize(255);
+        if (p.size() > 255)
+            p.resize(255);
         PackScramble(p);
         State().password = std::move(p);
     } catch (...) {
@@ -383,9 +398,10 @@ RQ_API void rqPackSetPassword(const char* password) {
 }
 
 RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int32_t high,
-                        const char* destDir) {
+                               const char* destDir) {
     try {
-        if (!PackOpen(archive)) return;
+        if (!PackOpen(archive))
+            return;
         const Archive& a = State().archive;
         Extractor extractor(a, destDir ? destDir : "");
         if (names && high >= 0) {
@@ -400,10 +416,12 @@ RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int
                 }
             }
         } else {
-            for (size_t e = 0; e < a.names.size(); ++e) extractor.Extract(e, a.names[e]);
+            for (size_t e = 0; e < a.names.size(); ++e)
+                extractor.Extract(e, a.names[e]);
         }
         extractor.Finish();
-        Log("Archive > Extract File(s) Successful: \"" + std::string(archive) + "\"", 1);
+        rq::Log(rq::LogStep,
+                "Archive > Extract File(s) Successful: \"" + std::string(archive) + "\"");
     } catch (...) {
     }
 }
@@ -412,10 +430,12 @@ RQ_API const char* rqPackGetFileList(const char* archive, int32_t separator) {
     PackState& s = State();
     try {
         s.fileList.clear();
-        if (!PackOpen(archive)) return s.fileList.c_str();
+        if (!PackOpen(archive))
+            return s.fileList.c_str();
         char sep = static_cast<char>(separator & 0xFF);
         for (size_t i = 0; i < s.archive.names.size(); ++i) {
-            if (i > 0) s.fileList += sep;
+            if (i > 0)
+                s.fileList += sep;
             s.fileList += s.archive.names[i];
         }
     } catch (...) {
@@ -426,12 +446,16 @@ RQ_API const char* rqPackGetFileList(const char* archive, int32_t separator) {
 
 RQ_API rqBool rqPackFileExists(const char* archive, const char* name, rqPackEntry** entry) {
     try {
-        if (entry) *entry = nullptr;
-        if (!PackOpen(archive)) return 0;
+        if (entry)
+            *entry = nullptr;
+        if (!PackOpen(archive))
+            return 0;
         Archive& a = State().archive;
         int i = FindEntry(a, LookupKey(name));
-        if (i < 0) return 0;
-        if (entry) *entry = &a.entries[static_cast<size_t>(i)];
+        if (i < 0)
+            return 0;
+        if (entry)
+            *entry = &a.entries[static_cast<size_t>(i)];
         return 1;
     } catch (...) {
         return 0;
@@ -440,8 +464,10 @@ RQ_API rqBool rqPackFileExists(const char* archive, const char* name, rqPackEntr
 
 RQ_API void rqPackReset(rqBool dataOnly) {
     try {
-        if (dataOnly) State().lastData.reset();
-        else PackShutdown();
+        if (dataOnly)
+            State().lastData.reset();
+        else
+            PackShutdown();
     } catch (...) {
     }
 }

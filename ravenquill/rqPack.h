@@ -8,6 +8,8 @@
 //   12-byte records rqPackEntry.
 //
 // One archive is open at a time and cached until another name is used.
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <cstddef>
@@ -15,25 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "rqTypes.h"
-
-#pragma pack(push, 1)
-struct rqPackEntry {
-    uint32_t offset;    // data offset from the start of the file
-    uint32_t packed;    // packed size
-    uint32_t unpacked;  // unpacked size
-};
-#pragma pack(pop)
-static_assert(sizeof(rqPackEntry) == 12);
-
-RQ_API uint8_t* rqPackLoadInMem(const char* archive, const char* fileName, uint32_t* size,
-                                rqPackEntry* entry);
-RQ_API void rqPackSetPassword(const char* password);
-RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int32_t high,
-                               const char* destDir);
-RQ_API const char* rqPackGetFileList(const char* archive, int32_t separator);
-RQ_API rqBool rqPackFileExists(const char* archive, const char* name, rqPackEntry** entry);
-RQ_API void rqPackReset(rqBool dataOnly);
+#include "ravenquill.h"
 
 // Shared by every writer and reader of the format: names and passwords are
 // xor-ed with it byte by byte.
@@ -44,7 +28,8 @@ constexpr uint8_t kPackMethodLzo = 1;
 
 // Xor-scrambles text in place; applying it twice restores the text.
 inline void PackScramble(std::string& text) {
-    for (char& c : text) c = static_cast<char>(static_cast<uint8_t>(c) ^ kPackScrambleKey);
+    for (char& c : text)
+        c = static_cast<char>(static_cast<uint8_t>(c) ^ kPackScrambleKey);
 }
 
 // A decoded entry: a read-only memory stream positioned at 0.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -213,6 +214,8 @@ rqTexture* Upload(Image& img, bool mipmaps, bool clamp, const std::string* name)
 
 // --- Readers ------------------------------------------------------------------
 
+// The one libjpeg error handler of the library: errors jump back to the
+// caller's setjmp, warnings are dropped.
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
@@ -224,13 +227,46 @@ void OnJpegError(j_common_ptr cinfo) {
 
 void OnJpegMessage(j_common_ptr) {}
 
+jpeg_error_mgr* JpegErrorTrap(JpegError& err) {
+    jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnJpegError;
+    err.mgr.output_message = OnJpegMessage;
+    return &err.mgr;
+}
+
+// Only plain locals here: libjpeg reports errors by longjmp.
+bool JpegEncodeInto(const uint8_t* rgb, int width, int height, unsigned char** mem,
+                    unsigned long* memSize) {
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = JpegErrorTrap(err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, mem, memSize);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<size_t>(cinfo.next_scanline) *
+                                                      static_cast<size_t>(width) * 3);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
 // Only plain locals here: libjpeg reports errors by longjmp.
 bool JpegDecodeInto(const uint8_t* data, size_t size, Image* out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnJpegError;
-    err.mgr.output_message = OnJpegMessage;
+    cinfo.err = JpegErrorTrap(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -404,6 +440,19 @@ TextureBackend GLBackend() {
 TextureBackend& Backend() {
     static TextureBackend backend = GLBackend();
     return backend;
+}
+
+bool EncodeJpeg(const uint8_t* rgb, int width, int height, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!rgb || width <= 0 || height <= 0)
+        return false;
+    unsigned char* mem = nullptr;
+    unsigned long memSize = 0;
+    const bool ok = JpegEncodeInto(rgb, width, height, &mem, &memSize);
+    if (ok && mem)
+        out.assign(mem, mem + memSize);
+    std::free(mem);
+    return ok && !out.empty();
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, Image& out) {

@@ -1,19 +1,14 @@
 // HTTP downloads for a host that fetches files (updates, for example): a
 // session, an existence check, a download with a progress percentage, and an
 // abort that another thread may call.
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "rqTypes.h"
-
-RQ_API rqBool rqInetSessionOpen();
-RQ_API rqBool rqInetIsFileExists(const char* url);
-RQ_API rqBool rqInetDownload(const char* url, const char* localFile);
-RQ_API void rqInetSessionClose();
-RQ_API const char* rqInetCurrentFile();
-RQ_API uint8_t rqInetCurrentPercent();
+#include "ravenquill.h"
 
 constexpr size_t kInetChunk = 2047;
 

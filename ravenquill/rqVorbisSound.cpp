@@ -19,8 +19,6 @@
 
 namespace {
 
-void Log(const std::string& text, uint8_t level) { rqLogAdd(text.c_str(), level); }
-
 using OvClear = int (*)(OggVorbis_File*);
 using OvOpenCallbacks = int (*)(void*, OggVorbis_File*, const char*, long, ov_callbacks);
 using OvPcmSeek = int (*)(OggVorbis_File*, ogg_int64_t);
@@ -50,7 +48,7 @@ struct OggModule {
     // Guards the stream record against the streaming thread.
     std::mutex mutex;
     std::condition_variable wake;
-    bool stopRequested = false;  // guarded by mutex
+    bool stopRequested = false; // guarded by mutex
 };
 
 OggModule& M() {
@@ -62,13 +60,16 @@ OggModule& M() {
 
 // Decoder callbacks over the track's file.
 size_t ReadCb(void* ptr, size_t size, size_t count, void* source) {
-    if (size == 0 || count == 0) return 0;
+    if (size == 0 || count == 0)
+        return 0;
     return std::fread(ptr, 1, size * count, static_cast<FILE*>(source));
 }
 int SeekCb(void* source, ogg_int64_t offset, int whence) {
     return ::fseeko(static_cast<FILE*>(source), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
 }
-int CloseCb(void*) { return 0; }
+int CloseCb(void*) {
+    return 0;
+}
 long TellCb(void* source) {
     off_t pos = ::ftello(static_cast<FILE*>(source));
     return pos < 0 ? -1 : static_cast<long>(pos);
@@ -87,7 +88,8 @@ void FillRegion(rqOggSound& s, uint8_t* p, size_t n) {
         // is played again with looping starts over.
         long r = m.ov_read(s.Decoder.get(), reinterpret_cast<char*>(p + got),
                            static_cast<int>(n - got), 0, 2, 1, &section);
-        if (r == OV_HOLE) continue;
+        if (r == OV_HOLE)
+            continue;
         if (r > 0) {
             got += static_cast<size_t>(r);
             rewound = false;
@@ -95,10 +97,11 @@ void FillRegion(rqOggSound& s, uint8_t* p, size_t n) {
         }
         if (r == 0 && s.Loop && !rewound) {
             m.ov_pcm_seek(s.Decoder.get(), 0);
-            rewound = true;  // an empty track must not spin here
+            rewound = true; // an empty track must not spin here
             continue;
         }
-        if (!s.Loop || r < 0) s.EndOfData = true;
+        if (!s.Loop || r < 0)
+            s.EndOfData = true;
         std::memset(p + got, 0, n - got);
         break;
     }
@@ -107,21 +110,27 @@ void FillRegion(rqOggSound& s, uint8_t* p, size_t n) {
 void FillSpan(rqOggSound& s, size_t offset, size_t bytes) {
     uint8_t *p1 = nullptr, *p2 = nullptr;
     size_t n1 = 0, n2 = 0;
-    if (!s.Buffer->Lock(offset, bytes, &p1, &n1, &p2, &n2)) return;
+    if (!s.Buffer->Lock(offset, bytes, &p1, &n1, &p2, &n2))
+        return;
     FillRegion(s, p1, n1);
-    if (p2 && n2) FillRegion(s, p2, n2);
+    if (p2 && n2)
+        FillRegion(s, p2, n2);
     s.Buffer->Unlock();
 }
 
 // Refills from WriteOffset up to the play cursor. Called with the mutex held.
 void Refill(rqOggSound& s) {
-    if (!s.Buffer || !s.Buffer->Restore()) return;
+    if (!s.Buffer || !s.Buffer->Restore())
+        return;
     uint32_t size = static_cast<uint32_t>(s.Buffer->Size());
     uint32_t play = static_cast<uint32_t>(s.Buffer->GetCurrentPosition());
     uint32_t span;
-    if (s.WriteOffset < play) span = play - s.WriteOffset;
-    else if (s.WriteOffset > play) span = size - s.WriteOffset + play;
-    else return;
+    if (s.WriteOffset < play)
+        span = play - s.WriteOffset;
+    else if (s.WriteOffset > play)
+        span = size - s.WriteOffset + play;
+    else
+        return;
     uint32_t from = s.WriteOffset;
     s.WriteOffset = play;
     FillSpan(s, from, span);
@@ -140,7 +149,8 @@ void StreamThread() {
 // Asks the thread to end and waits for it without holding the mutex.
 void JoinThread() {
     OggModule& m = M();
-    if (!m.sound || !m.sound->Thread.joinable()) return;
+    if (!m.sound || !m.sound->Thread.joinable())
+        return;
     {
         std::lock_guard<std::mutex> lock(m.mutex);
         m.stopRequested = true;
@@ -166,40 +176,51 @@ void StopTrack() {
 // Ends the thread and frees the buffer, the decoder and the file.
 void ReleaseTrack() {
     OggModule& m = M();
-    if (!m.sound) return;
-    if (m.sound->Loaded) StopTrack();
+    if (!m.sound)
+        return;
+    if (m.sound->Loaded)
+        StopTrack();
     JoinThread();
     std::lock_guard<std::mutex> lock(m.mutex);
     rqOggSound& s = *m.sound;
     s.Buffer.reset();
     if (s.Decoder) {
-        if (s.Loaded) m.ov_clear(s.Decoder.get());
+        if (s.Loaded)
+            m.ov_clear(s.Decoder.get());
         s.Decoder.reset();
     }
-    if (s.File) std::fclose(s.File);
+    if (s.File)
+        std::fclose(s.File);
     s.File = nullptr;
     s.Loaded = false;
 }
 
-bool Ready() { return M().librariesLoaded && M().sound && M().sound->Loaded; }
+bool Ready() {
+    return M().librariesLoaded && M().sound && M().sound->Loaded;
+}
 
-}  // namespace
+} // namespace
 
-void OggSetLibraryName(const char* name) { M().libraryName = name ? name : ""; }
+void OggSetLibraryName(const char* name) {
+    M().libraryName = name ? name : "";
+}
 
 int32_t OggAttenuation(uint8_t volume) {
     int v = static_cast<int8_t>(volume);
     v = v < 0 ? 0 : (v > 100 ? 100 : v);
-    if (v == 0) return audio::kSilence;
+    if (v == 0)
+        return audio::kSilence;
     return static_cast<int32_t>(std::trunc(3322.0 * std::log10(v / 100.0)));
 }
 
 void OggLoadLibraries() {
     OggModule& m = M();
-    if (m.librariesLoaded) return;
+    if (m.librariesLoaded)
+        return;
     m.handle = ::dlopen(m.libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m.handle) {
-        Log("Ogg Vorbis: Libraries (ogg.dll, vorbis.dll, vorbisfile.dll) Not Found!", 2);
+        rq::Log(rq::LogError,
+                "Ogg Vorbis: Libraries (ogg.dll, vorbis.dll, vorbisfile.dll) Not Found!");
         return;
     }
     m.ov_clear = reinterpret_cast<OvClear>(::dlsym(m.handle, "ov_clear"));
@@ -212,13 +233,14 @@ void OggLoadLibraries() {
         return;
     }
     m.librariesLoaded = true;
-    Log("Ogg Vorbis: Libraries Loaded Successfully", 1);
+    rq::Log(rq::LogStep, "Ogg Vorbis: Libraries Loaded Successfully");
     m.sound = std::make_unique<rqOggSound>();
 }
 
 void OggFree() {
     OggModule& m = M();
-    if (!m.librariesLoaded) return;
+    if (!m.librariesLoaded)
+        return;
     ReleaseTrack();
     m.sound.reset();
     ::dlclose(m.handle);
@@ -226,10 +248,13 @@ void OggFree() {
     m.librariesLoaded = false;
 }
 
-bool OggLoaded() { return Ready(); }
+bool OggLoaded() {
+    return Ready();
+}
 
 void OggRefillNow() {
-    if (!Ready()) return;
+    if (!Ready())
+        return;
     std::lock_guard<std::mutex> lock(M().mutex);
     Refill(*M().sound);
 }
@@ -237,18 +262,19 @@ void OggRefillNow() {
 RQ_API rqBool rqOggLoad(const char* fileArg) {
     try {
         OggModule& m = M();
-        if (!SoundInitialised() || !m.librariesLoaded || !m.sound) return 0;
+        if (!SoundInitialised() || !m.librariesLoaded || !m.sound)
+            return 0;
         std::string file = fileArg ? fileArg : "";
         ReleaseTrack();
         std::string path = rq::SystemPath(file);
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            Log("Ogg Vorbis: File Not Found - \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Ogg Vorbis: File Not Found - \"" + file + "\"");
             return 0;
         }
         FILE* probe = std::fopen(path.c_str(), "rb");
         if (!probe) {
-            Log("Ogg Vorbis: Can't Read File - \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Ogg Vorbis: Can't Read File - \"" + file + "\"");
             return 0;
         }
         std::lock_guard<std::mutex> lock(m.mutex);
@@ -259,7 +285,8 @@ RQ_API rqBool rqOggLoad(const char* fileArg) {
         std::memset(s.Decoder.get(), 0, sizeof(OggVorbis_File));
         ov_callbacks callbacks{ReadCb, SeekCb, CloseCb, TellCb};
         if (m.ov_open_callbacks(s.File, s.Decoder.get(), nullptr, 0, callbacks) < 0) {
-            Log("Ogg Vorbis: Fatal Error \"ov_open_callbacks\" File - \"" + file + "\"", 2);
+            rq::Log(rq::LogError,
+                    "Ogg Vorbis: Fatal Error \"ov_open_callbacks\" File - \"" + file + "\"");
             s.Decoder.reset();
             std::fclose(s.File);
             s.File = nullptr;
@@ -270,7 +297,7 @@ RQ_API rqBool rqOggLoad(const char* fileArg) {
             s.Buffer = audio::SharedMixer().CreateBuffer(
                 audio::Format{info->channels, static_cast<int>(info->rate), 16}, kOggBufferBytes);
         if (!s.Buffer) {
-            Log("Ogg Vorbis: Can't Create Sound Buffer", 2);
+            rq::Log(rq::LogError, "Ogg Vorbis: Can't Create Sound Buffer");
             m.ov_clear(s.Decoder.get());
             s.Decoder.reset();
             std::fclose(s.File);
@@ -278,7 +305,7 @@ RQ_API rqBool rqOggLoad(const char* fileArg) {
             return 0;
         }
         s.Loaded = true;
-        Log("Ogg Vorbis: Load Successful - \"" + file + "\"", 1);
+        rq::Log(rq::LogStep, "Ogg Vorbis: Load Successful - \"" + file + "\"");
         return 1;
     } catch (...) {
         return 0;
@@ -287,10 +314,12 @@ RQ_API rqBool rqOggLoad(const char* fileArg) {
 
 RQ_API void rqOggPlay(rqBool loop) {
     try {
-        if (!Ready()) return;
+        if (!Ready())
+            return;
         OggModule& m = M();
-        if (m.sound->Buffer->IsPlaying()) StopTrack();
-        JoinThread();  // a thread that ended after a pause
+        if (m.sound->Buffer->IsPlaying())
+            StopTrack();
+        JoinThread(); // a thread that ended after a pause
         {
             std::lock_guard<std::mutex> lock(m.mutex);
             rqOggSound& s = *m.sound;
@@ -312,7 +341,8 @@ RQ_API void rqOggPlay(rqBool loop) {
 
 RQ_API void rqOggStop() {
     try {
-        if (Ready()) StopTrack();
+        if (Ready())
+            StopTrack();
     } catch (...) {
     }
 }
@@ -320,16 +350,19 @@ RQ_API void rqOggStop() {
 // The buffer is replaced only on this thread and guards its own state, so
 // these calls do not wait for a refill that the streaming thread is decoding.
 RQ_API void rqOggPause() {
-    if (!Ready()) return;
+    if (!Ready())
+        return;
     M().sound->Buffer->Stop();
 }
 
 RQ_API rqBool rqOggIsPlaying() {
-    if (!Ready()) return 0;
+    if (!Ready())
+        return 0;
     return M().sound->Buffer->IsPlaying() ? 1 : 0;
 }
 
 RQ_API void rqOggSetVolume(uint8_t volume) {
-    if (!Ready()) return;
+    if (!Ready())
+        return;
     M().sound->Buffer->SetVolume(OggAttenuation(volume));
 }

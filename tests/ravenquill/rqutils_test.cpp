@@ -10,7 +10,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "rqCore.h"
+#include "ravenquill.h"
+#include "rqEngine.h"
 #include "rqUtils.h"
 #include "rqWindow.h"
 
@@ -44,7 +45,7 @@ TEST(WindowsText, EditionTable) {
         {Nt(6, 0, 6002, 1, 0, 0, 2, 0), "Windows Vista (build: 6002) 32-bit SP 2.0"},
         {Nt(6, 0, 6001, 3, 9), "Windows Server 2008 (build: 6001) 64-bit"},
         {Nt(6, 2, 9200, 1, 9), "Windows  (build: 9200) 64-bit"},
-        {Nt(6, 1, 7601, 1, 6), "Windows 7 (build: 7601)"},  // other architectures add nothing
+        {Nt(6, 1, 7601, 1, 6), "Windows 7 (build: 7601)"}, // other architectures add nothing
         {Nt(5, 2, 3790, 1, 9), "Windows XP Professional x64 Edition (build: 3790)"},
         {Nt(5, 2, 3790, 3, 9), "Windows Server 2003 (build: 3790)"},
         {Nt(5, 2, 3790, 1, 0), "Windows Server 2003 (build: 3790)"},
@@ -54,12 +55,13 @@ TEST(WindowsText, EditionTable) {
         {Nt(4, 0, 1381, 1, 0, 0, 6, 0), "Windows  SP 6.0"},
         {[] {
              rq::OsVersion v = Nt(4, 10, 2222);
-             v.platformId = 1;  // the Windows 9x line
+             v.platformId = 1; // the Windows 9x line
              return v;
          }(),
          "Windows "},
     };
-    for (const Row& r : rows) EXPECT_EQ(rq::WindowsText(true, &r.v), r.text) << r.text;
+    for (const Row& r : rows)
+        EXPECT_EQ(rq::WindowsText(true, &r.v), r.text) << r.text;
     EXPECT_EQ(rq::WindowsText(true, nullptr), "Unknown");
     EXPECT_EQ(rq::WindowsText(false, nullptr), "-");
 }
@@ -69,26 +71,35 @@ TEST(MemoryFigures, MegabytesAsA32BitProgramSawThem) {
         uint64_t bytes;
         uint32_t mb;
     } rows[] = {
-        {2ull << 30, 2048},
-        {3ull << 29, 1536},
-        {8ull << 30, 4096},          // past 4 GiB the count stops at 4 GiB - 1
-        {1048576ull * 5 / 2, 2},     // 2.5 rounds to even
-        {1048576ull * 7 / 2, 4},     // 3.5 rounds to even
-        {1048576ull * 3 + 600000, 4},
-        {0, 0},
+        {2ull << 30, 2048},           {3ull << 29, 1536},
+        {8ull << 30, 4096},      // past 4 GiB the count stops at 4 GiB - 1
+        {1048576ull * 5 / 2, 2}, // 2.5 rounds to even
+        {1048576ull * 7 / 2, 4}, // 3.5 rounds to even
+        {1048576ull * 3 + 600000, 4}, {0, 0},
     };
-    for (const Row& r : rows) EXPECT_EQ(rq::MemoryMb(r.bytes), r.mb) << r.bytes;
+    for (const Row& r : rows)
+        EXPECT_EQ(rq::MemoryMb(r.bytes), r.mb) << r.bytes;
 }
 
 TEST(NumberTexts, StrToInt) {
     struct Row {
         const char* text;
         int32_t value;
-    } rows[] = {{"15", 15},          {"  -8", -8},       {"+4", 4},     {"$ff", 255},
-                {"0x10", 16},        {"12a", 0},         {"", 0},       {"-", 0},
-                {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"2147483648", 0},
-                {"99999999999", 0},  {"1 ", 0}};
-    for (const Row& r : rows) EXPECT_EQ(rq::StrToInt(r.text), r.value) << r.text;
+    } rows[] = {{"15", 15},
+                {"  -8", -8},
+                {"+4", 4},
+                {"$ff", 255},
+                {"0x10", 16},
+                {"12a", 0},
+                {"", 0},
+                {"-", 0},
+                {"2147483647", INT32_MAX},
+                {"-2147483648", INT32_MIN},
+                {"2147483648", 0},
+                {"99999999999", 0},
+                {"1 ", 0}};
+    for (const Row& r : rows)
+        EXPECT_EQ(rq::StrToInt(r.text), r.value) << r.text;
     EXPECT_STREQ(rq::OnOff(true), "On");
     EXPECT_STREQ(rq::OnOff(false), "Off");
 }
@@ -167,7 +178,8 @@ TEST(ProcessorText, TrimmedAndPrintable) {
     ASSERT_FALSE(p.empty());
     EXPECT_NE(p.front(), ' ');
     EXPECT_NE(p.back(), ' ');
-    for (char c : p) EXPECT_NE(c, '\0');
+    for (char c : p)
+        EXPECT_NE(c, '\0');
 }
 
 TEST(Screenshot, FileNames) {
@@ -195,7 +207,8 @@ TEST(Screenshot, FileNames) {
 // Decodes a JPEG to RGB rows, top row first.
 std::vector<uint8_t> DecodeJpeg(const std::string& path, int& w, int& h) {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return {};
+    if (!f)
+        return {};
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -225,8 +238,8 @@ TEST(Screenshot, JpegKeepsRowOrderAndFailsCleanly) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &rgb[(y * w + x) * 3];
-            p[0] = y < h / 2 ? 255 : 0;  // red top half
-            p[2] = y < h / 2 ? 0 : 255;  // blue bottom half
+            p[0] = y < h / 2 ? 255 : 0; // red top half
+            p[2] = y < h / 2 ? 0 : 255; // blue bottom half
         }
     std::string path = (dir / "shot.jpg").string();
     ASSERT_TRUE(rq::WriteJpeg(path, rgb.data(), w, h));
@@ -245,8 +258,9 @@ TEST(Screenshot, JpegKeepsRowOrderAndFailsCleanly) {
     EXPECT_FALSE(rq::WriteJpeg((dir / "empty.jpg").string(), rgb.data(), 0, 0));
     EXPECT_FALSE(fs::exists(dir / "empty.jpg"));
     size_t files = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
-    EXPECT_EQ(files, 1u);  // no temporary file left behind
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
+        ++files;
+    EXPECT_EQ(files, 1u); // no temporary file left behind
     fs::remove_all(dir);
 }
 
@@ -265,6 +279,8 @@ TEST(Folders, CreatedForAFilePath) {
 }
 
 TEST(CoreExports, ValuesWithoutAWindow) {
+    // The state of a process whose engine never started.
+    rq::Engine() = rq::EngineState{};
     EXPECT_EQ(rqGetTimer(), 60);
     rqSetTimer(25);
     EXPECT_EQ(rqGetTimer(), 25);
@@ -283,4 +299,4 @@ TEST(CoreExports, ValuesWithoutAWindow) {
     EXPECT_EQ(time.substr(time.size() - 3, 1), ":");
 }
 
-}  // namespace
+} // namespace
