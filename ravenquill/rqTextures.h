@@ -19,6 +19,9 @@ namespace rq {
 // allocated: no driver takes them as one texture, and a few header bytes must
 // not be able to ask for gigabytes.
 constexpr uint32_t kMaxTextureSide = 16384;
+// The most bytes deflate can turn one compressed byte into (its longest match
+// of 258 bytes costs two bits at best).
+constexpr uint64_t kDeflateMaxRatio = 1032;
 
 // Decoded pixels ready for the upload: rows top first, tightly packed.
 struct Image {

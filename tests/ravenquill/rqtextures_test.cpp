@@ -4,7 +4,14 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -357,6 +364,189 @@ Bytes Bmp24(int w, int h, const Bytes& bottomUpRows) {
         b.insert(b.end(), static_cast<size_t>(stride - w * 3), 0);
     }
     return b;
+}
+
+// --- Declared sizes from outside ------------------------------------------------
+
+enum class Outcome { Refused, Accepted, OutOfMemory, Crashed };
+
+std::ostream& operator<<(std::ostream& o, Outcome v) {
+    static const char* names[] = {"refused", "accepted", "out of memory", "crashed"};
+    return o << names[static_cast<int>(v)];
+}
+
+// Runs a reader in a child process whose address space may grow by only
+// 64 MB more: a reader that allocates for a header's word before checking
+// it against the file runs out of memory there (or crashes) instead of
+// returning false.
+Outcome UnderMemoryLimit(bool (*read)(const Bytes&), const Bytes& file) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        size_t vmKb = 0;
+        if (FILE* f = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                if (std::sscanf(line, "VmSize: %zu kB", &vmKb) == 1)
+                    break;
+            std::fclose(f);
+        }
+        const rlim_t limit = (vmKb + 64 * 1024) * 1024;
+        rlimit rl{limit, limit};
+        ::setrlimit(RLIMIT_AS, &rl);
+        try {
+            ::_exit(read(file) ? 1 : 0);
+        } catch (const std::bad_alloc&) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 2)
+        return Outcome::Crashed;
+    return static_cast<Outcome>(WEXITSTATUS(status));
+}
+
+struct SizeCase {
+    const char* name;
+    bool (*read)(const Bytes&);
+    Bytes file;
+    Outcome expected;
+};
+
+bool ReadPng(const Bytes& b) {
+    rq::Image img;
+    return rq::DecodePng(b.data(), b.size(), "x.png", img);
+}
+bool ReadJpeg(const Bytes& b) {
+    rq::Image img;
+    return rq::DecodeJpeg(b.data(), b.size(), img);
+}
+bool ReadGif(const Bytes& b) {
+    rq::Image img;
+    return rq::DecodeGif(b.data(), b.size(), img);
+}
+bool ReadBmp(const Bytes& b) {
+    rq::Image img;
+    return rq::DecodeBmp(b.data(), b.size(), img);
+}
+bool ReadTga(const Bytes& b) {
+    rq::Image img;
+    return rq::DecodeTga(b.data(), b.size(), img);
+}
+bool ReadDds(const Bytes& b) {
+    rq::DdsImage dds;
+    return rq::ParseDds(b.data(), b.size(), dds);
+}
+
+TEST(DeclaredSizes, RefusedBeforeAllocatingUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    // 1024 x 1024 of real pixels (4 MB decoded) still fit under the limit.
+    Bytes bigRows(1024 * 1024 * 4);
+    for (size_t i = 0; i < bigRows.size(); ++i)
+        bigRows[i] = static_cast<uint8_t>(i * 7 / 4096);
+    const SizeCase cases[] = {
+        {"png 16384x16384 in 69 bytes", ReadPng, fixtures::HugePng(), Outcome::Refused},
+        {"jpeg 16384x16384", ReadJpeg, fixtures::HugeJpeg(), Outcome::Refused},
+        {"gif frame 16384x16384", ReadGif, fixtures::HugeGif(), Outcome::Refused},
+        {"tga 65535x2000 in 2 MB of runs", ReadTga, fixtures::HugeTga(), Outcome::Refused},
+        {"tga of width 0", ReadTga, fixtures::EmptyTga(), Outcome::Refused},
+        {"rle8 bmp 16384x16384", ReadBmp, fixtures::HugeBmpRle(), Outcome::Refused},
+        {"dds 16384x16384 with one block", ReadDds, fixtures::HugeDds(), Outcome::Refused},
+        {"png 1024x1024", ReadPng, fixtures::Png(1024, 1024, PNG_COLOR_TYPE_RGB_ALPHA, bigRows),
+         Outcome::Accepted},
+    };
+    for (const SizeCase& c : cases)
+        EXPECT_EQ(UnderMemoryLimit(c.read, c.file), c.expected) << c.name;
+}
+
+TEST(DeclaredSizes, SidesOfZeroOrAboveTheLimitAreRefused) {
+    rq::Image img;
+    // Zero sides in headers otherwise whole.
+    Bytes png = fixtures::Png(1, 1, PNG_COLOR_TYPE_RGB, {1, 2, 3});
+    fixtures::PutBe32(png, 16, 0);
+    fixtures::PutBe32(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
+    EXPECT_FALSE(rq::DecodePng(png.data(), png.size(), "zero.png", img));
+    const Bytes emptyBmp = fixtures::Bmp(0, 2, 24, 0, {}, Bytes(8, 0));
+    EXPECT_FALSE(rq::DecodeBmp(emptyBmp.data(), emptyBmp.size(), img));
+    // 16385 columns of one grey row, every byte present: still too wide.
+    Bytes wide = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x40, 1, 0, 8, 0};
+    wide.resize(wide.size() + 16385, 9);
+    EXPECT_FALSE(rq::DecodeTga(wide.data(), wide.size(), img));
+    wide[12] = 0x00; // 16384 is the largest side taken
+    wide.pop_back();
+    EXPECT_TRUE(rq::DecodeTga(wide.data(), wide.size(), img));
+    EXPECT_EQ(img.width, 16384u);
+}
+
+// --- Run-length bitmaps -----------------------------------------------------------
+
+// Palette of three entries, B, G, R, 0: red, green, blue.
+const Bytes kRgbPalette = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+
+// Decoded RGB of each pixel, top row first (alpha left out).
+Bytes Rgb(const rq::Image& img) {
+    Bytes out;
+    for (size_t i = 0; i < img.pixels.size(); i += 4)
+        out.insert(out.end(), img.pixels.begin() + i, img.pixels.begin() + i + 3);
+    return out;
+}
+
+TEST(BmpRle, Rle8RunsLiteralsAndEscapes) {
+    // 4x3, bottom row first. Row 0: two red, then a literal of three pixels
+    // (green, blue, green) of which the last falls past the row and is cut,
+    // padded to a 16-bit boundary. Row 1: a run of 10 blue is cut at the
+    // row's end and does not wrap. Row 2: a delta of one column, then one
+    // green; the rest of the image keeps index 0 (red), then the bitmap ends.
+    const Bytes data = {2, 0, 0, 3, 1, 2, 1, 0, 0, 0, 10, 2, 0, 0, 0, 2, 1, 0, 1, 1, 0, 1};
+    const Bytes bmp = fixtures::Bmp(4, 3, 8, 1, kRgbPalette, data);
+    rq::Image img;
+    ASSERT_TRUE(rq::DecodeBmp(bmp.data(), bmp.size(), img));
+    ASSERT_EQ(img.width, 4u);
+    ASSERT_EQ(img.height, 3u);
+    const Bytes R = {255, 0, 0}, G = {0, 255, 0}, B = {0, 0, 255};
+    Bytes expected;
+    for (const Bytes* px : {&R, &G, &R, &R, &B, &B, &B, &B, &R, &R, &G, &B})
+        expected.insert(expected.end(), px->begin(), px->end());
+    EXPECT_EQ(Rgb(img), expected);
+}
+
+TEST(BmpRle, Rle4NibblesAlternateAndRowsPastTheImageAreIgnored) {
+    // 5x2, bottom row first. Row 0: a run of 5 alternating blue/green
+    // (nibbles 2 and 1). Row 1: a literal of three (red, green, blue) in two
+    // bytes, padded, then two end-of-lines that leave the image, a run that
+    // lands nowhere, and no end of bitmap at all.
+    const Bytes data = {5, 0x21, 0, 0, 0, 3, 0x01, 0x20, 0, 0, 0, 0, 4, 0x11};
+    const Bytes bmp = fixtures::Bmp(5, 2, 4, 2, kRgbPalette, data);
+    rq::Image img;
+    ASSERT_TRUE(rq::DecodeBmp(bmp.data(), bmp.size(), img));
+    const Bytes R = {255, 0, 0}, G = {0, 255, 0}, B = {0, 0, 255};
+    Bytes expected;
+    for (const Bytes* px : {&R, &G, &B, &R, &R, &B, &G, &B, &G, &B})
+        expected.insert(expected.end(), px->begin(), px->end());
+    EXPECT_EQ(Rgb(img), expected);
+    // The top-left pixel's colour is the transparent key, as for every bitmap.
+    EXPECT_EQ(img.pixels[3], 0);
+    EXPECT_EQ(img.pixels[4 * 2 + 3], 255);
+}
+
+TEST(BmpRle, DamagedDataIsCutNotOverrun) {
+    // A literal that claims more bytes than remain, and a delta cut short:
+    // decoding stops there with what was read.
+    for (const Bytes& data : {Bytes{1, 2, 0, 200, 1}, Bytes{1, 2, 0, 2, 5}}) {
+        const Bytes bmp = fixtures::Bmp(3, 1, 8, 1, kRgbPalette, data);
+        rq::Image img;
+        ASSERT_TRUE(rq::DecodeBmp(bmp.data(), bmp.size(), img));
+        EXPECT_EQ(Rgb(img), (Bytes{0, 0, 255, 255, 0, 0, 255, 0, 0}));
+    }
+    // Run-length data in a top-down bitmap, or with a depth it does not
+    // belong to, is not a bitmap we read.
+    const Bytes topDown = fixtures::Bmp(2, -2, 8, 1, kRgbPalette, {2, 1, 0, 1});
+    const Bytes rle8At4 = fixtures::Bmp(2, 2, 4, 1, kRgbPalette, {2, 1, 0, 1});
+    rq::Image img;
+    EXPECT_FALSE(rq::DecodeBmp(topDown.data(), topDown.size(), img));
+    EXPECT_FALSE(rq::DecodeBmp(rle8At4.data(), rle8At4.size(), img));
 }
 
 TEST_F(Textures, WhiteKeyedBmpIsTransparentWhereWhite) {

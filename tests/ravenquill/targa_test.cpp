@@ -306,6 +306,27 @@ std::vector<FailCase> FailCases() {
         s.type = 4;
         cases.push_back({"unknown_type", Build(s)});
     }
+    {
+        // Sides of 0 leave nothing to decode, with or without data.
+        TgaSpec s;
+        s.w = 0;
+        cases.push_back({"width_0", Build(s)});
+        s.w = 2;
+        s.h = 0;
+        s.type = 10;
+        s.data = {0x81, 1, 2, 3};
+        cases.push_back({"rle_height_0", Build(s)});
+    }
+    {
+        // One row wider than a texture may be, every byte of it present.
+        TgaSpec s;
+        s.type = 3;
+        s.depth = 8;
+        s.w = 16385;
+        s.h = 1;
+        s.data = Bytes(16385, 7);
+        cases.push_back({"wider_than_a_texture", Build(s)});
+    }
     return cases;
 }
 
