@@ -6,7 +6,6 @@
 #include <exception>
 #include <string>
 
-#include "displayinfo.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqInput.h"
@@ -140,7 +139,6 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
         info.fullscreen = d.fullscreen;
         info.vsync = e.vsyncSupported && d.vsync;
         GatherSystemInfo(info);
-        info.videoAdapter = win::DisplayDeviceName();
         for (const auto& [level, text] : SystemInfoLines(info))
             Log(level, text);
 

@@ -413,6 +413,9 @@ void GatherSystemInfo(SystemInfo& info) {
 
     info.glVersion = GlText(GL_VERSION);
     info.glRenderer = GlText(GL_RENDERER);
+    // The renderer's description is the nearest this system has to the name
+    // of the display adapter (the display itself is only called "screen").
+    info.videoAdapter = info.glRenderer;
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     info.maxTextureSize = size;

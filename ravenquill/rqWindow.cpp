@@ -1,6 +1,8 @@
 #include "rqWindow.h"
 
 #include <GL/gl.h>
+#include <langinfo.h>
+#include <locale.h>
 
 #include <cstdio>
 #include <memory>
@@ -183,16 +185,59 @@ void SetCursorClientPos(int x, int y) {
         g_window->SetCursorPos(x, y);
 }
 
-std::string FormatTime24(const std::tm& t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    return buf;
+namespace {
+
+// The locale's format of an item, in that locale, or in the C locale when the
+// named one cannot be loaded.
+template <typename Adjust>
+std::string FormatInLocale(const std::tm& t, const char* localeName, nl_item item, Adjust adjust) {
+    locale_t loc = newlocale(LC_TIME_MASK, localeName ? localeName : "", locale_t{});
+    if (!loc)
+        loc = newlocale(LC_TIME_MASK, "C", locale_t{});
+    if (!loc)
+        return {};
+    const std::string format = adjust(std::string(nl_langinfo_l(item, loc)));
+    char buf[128];
+    const size_t n = strftime_l(buf, sizeof buf, format.c_str(), &t, loc);
+    freelocale(loc);
+    return std::string(buf, n);
 }
 
-std::string FormatShortDate(const std::tm& t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d/%d/%d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-    return buf;
+// A time format with the 24-hour clock: 12-hour fields become 24-hour ones
+// and the AM/PM field goes with the space before it.
+std::string Force24Hours(std::string f) {
+    std::string out;
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '%' || i + 1 >= f.size()) {
+            out += f[i];
+            continue;
+        }
+        const char c = f[++i];
+        if (c == 'I')
+            out += "%H";
+        else if (c == 'l')
+            out += "%k";
+        else if (c == 'r')
+            out += "%H:%M:%S";
+        else if (c == 'p' || c == 'P') {
+            while (!out.empty() && out.back() == ' ')
+                out.pop_back();
+        } else {
+            out += '%';
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string FormatTime24(const std::tm& t, const char* localeName) {
+    return FormatInLocale(t, localeName, T_FMT, Force24Hours);
+}
+
+std::string FormatShortDate(const std::tm& t, const char* localeName) {
+    return FormatInLocale(t, localeName, D_FMT, [](std::string f) { return f; });
 }
 
 std::string ScreenshotName(std::string_view className, const std::tm& t) {

@@ -11,7 +11,7 @@
 namespace win {
 class Window;
 struct Message;
-}
+} // namespace win
 
 namespace rq {
 
@@ -55,8 +55,10 @@ std::string ScreenshotName(std::string_view className, const std::tm& t);
 // default settings, through a temporary file. False on any failure.
 bool WriteJpeg(const std::string& path, const uint8_t* rgb, int width, int height);
 
-// "H:mm:ss" and the short date "M/d/yyyy" of the user's (en-US) locale.
-std::string FormatTime24(const std::tm& t);
-std::string FormatShortDate(const std::tm& t);
+// The time with the 24-hour clock forced, and the short date, as the user's
+// time locale (LC_TIME, LC_ALL or LANG; a locale name may be given instead)
+// writes them; the C locale's forms when that locale is not installed.
+std::string FormatTime24(const std::tm& t, const char* localeName = "");
+std::string FormatShortDate(const std::tm& t, const char* localeName = "");
 
-}  // namespace rq
+} // namespace rq

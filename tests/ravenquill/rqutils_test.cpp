@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -205,8 +209,77 @@ TEST(Screenshot, FileNames) {
     t.tm_min = 59;
     t.tm_sec = 58;
     EXPECT_EQ(rq::ScreenshotName("Game", t), "Game 31-12-2017-23-59-58.jpg");
-    EXPECT_EQ(rq::FormatTime24(t), "23:59:58");
-    EXPECT_EQ(rq::FormatShortDate(t), "12/31/2017");
+}
+
+// Date and time texts in the user's time locale. Two locales are compiled
+// from the system's locale sources into a scratch folder (found through
+// LOCPATH), so the test does not depend on what the machine has installed.
+class LocaleTexts : public testing::Test {
+protected:
+    static inline TempDir* dir = nullptr;
+    static inline bool compiled = false;
+
+    static bool Compile(const std::string& source, const std::string& name) {
+        const std::string out = *dir / name;
+        const char* argv[] = {"localedef", "-i",        source.c_str(), "-f",
+                              "UTF-8",     out.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0)
+            return false;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        compiled = Compile("en_US", "en_US.UTF-8") && Compile("de_DE", "de_DE.UTF-8");
+        ::setenv("LOCPATH", dir->path.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("LOCPATH");
+        delete dir;
+    }
+    static std::tm At(int hour) {
+        std::tm t{};
+        t.tm_mday = 5;
+        t.tm_mon = 2;
+        t.tm_year = 117;
+        t.tm_hour = hour;
+        t.tm_min = 7;
+        t.tm_sec = 3;
+        return t;
+    }
+};
+
+TEST_F(LocaleTexts, CFormsWithoutAnInstalledLocale) {
+    for (const char* name : {"C", "xx_NOWHERE.UTF-8"}) {
+        EXPECT_EQ(rq::FormatShortDate(At(21), name), "03/05/17") << name;
+        EXPECT_EQ(rq::FormatTime24(At(21), name), "21:07:03") << name;
+    }
+}
+
+TEST_F(LocaleTexts, TheUsersLocaleWithTheClockForcedTo24Hours) {
+    if (!compiled)
+        GTEST_SKIP() << "localedef or the locale sources are missing";
+    struct Row {
+        const char* locale;
+        int hour;
+        const char* date;
+        const char* time;
+    } rows[] = {
+        {"en_US.UTF-8", 21, "03/05/2017", "21:07:03"}, // 12-hour clock with PM in that locale
+        {"en_US.UTF-8", 9, "03/05/2017", "09:07:03"},
+        {"de_DE.UTF-8", 21, "05.03.2017", "21:07:03"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(rq::FormatShortDate(At(r.hour), r.locale), r.date) << r.locale;
+        EXPECT_EQ(rq::FormatTime24(At(r.hour), r.locale), r.time) << r.locale;
+    }
+    // Without a name, the environment decides.
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    EXPECT_EQ(rq::FormatShortDate(At(9)), "05.03.2017");
+    ::unsetenv("LC_ALL");
 }
 
 // Decodes a JPEG to RGB rows, top row first.

@@ -64,7 +64,8 @@ class HostRun(unittest.TestCase):
 
     def test_callbacks_in_order_and_log_from_start_to_stop(self):
         with e2e.Display(640, 480) as d:
-            code, out, _ = self.run_host("--stop-frame", "3", env=d.env)
+            # The C locale's date and time forms
+            code, out, _ = self.run_host("--stop-frame", "3", env=dict(d.env, LC_ALL="C"))
         self.assertEqual(code, 0)
         self.assertEqual(out, [
             "version Ravenquill v1.0.1 timer 60",
@@ -76,8 +77,8 @@ class HostRun(unittest.TestCase):
             "returned",
         ])
         lines = log_lines(read_log(self.dir))
-        self.assertRegex(lines[0], r"^- Ravenquill Start: \[v1\.0\.1\] \[Date: \d{1,2}/\d{1,2}/\d{4}\] "
-                                   r"\[Time: \d{1,2}:\d\d:\d\d\]$")
+        self.assertRegex(lines[0], r"^- Ravenquill Start: \[v1\.0\.1\] \[Date: \d\d/\d\d/\d\d\] "
+                                   r"\[Time: \d\d:\d\d:\d\d\]$")
         self.assertEqual(lines[1:4], ["- Application: RQ Host", "- Create Window: Done",
                                       "- Display Mode: 320x240:32 bpp"])
         self.assertEqual(lines[4:9], ["  > Frequency: default", "  > AntiAliasing: Off",
@@ -87,6 +88,11 @@ class HostRun(unittest.TestCase):
         for heading in ("[HARDWARE]" + "-" * 39, "[OPENGL]" + "-" * 41, "- Memory:"):
             self.assertIn(heading, lines)
         self.assertTrue(any(l.startswith("- Processor: ") for l in lines))
+        # The adapter is named by the GL renderer's description.
+        renderer = [l[len("- Renderer: "):] for l in lines if l.startswith("- Renderer: ")]
+        self.assertEqual(len(renderer), 1)
+        self.assertTrue(renderer[0])
+        self.assertIn("- Video Adapter: " + renderer[0], lines)
         self.assertTrue(any(re.match(r"^- Max Texture Size: \d+$", l) for l in lines))
         # InitProc, the separator, the start time; then the frames, the
         # shutdown separator and the stop line
