@@ -24,6 +24,17 @@ namespace rq {
 namespace {
 
 std::unique_ptr<win::Window> g_window;
+// Why the window came without its GL context, reported by CreateContext.
+win::Window::Failure g_glFailure = win::Window::Failure::None;
+
+std::unique_ptr<win::Window> MakeSystemWindow(const win::WindowDesc& desc,
+                                              win::Window::Failure* failure) {
+    if (!win::HasDisplay()) {
+        *failure = win::Window::Failure::Video;
+        return nullptr;
+    }
+    return win::Window::Create(desc, nullptr, failure);
+}
 
 bool WindowProc(const win::Message& m) {
     return HandleMessage(m);
@@ -33,6 +44,11 @@ bool WindowProc(const win::Message& m) {
 
 win::Window* EngineWindow() {
     return g_window.get();
+}
+
+WindowMaker& WindowFactory() {
+    static WindowMaker maker = &MakeSystemWindow;
+    return maker;
 }
 
 uint8_t DesktopColorDepth() {
@@ -69,22 +85,32 @@ bool CreateEngineWindow() {
         desc.x = std::max(0, screen.width / 2 - d.width / 2);
         desc.y = std::max(0, screen.height / 2 - d.height / 2);
     }
-    std::string error;
-    if (display)
-        g_window = win::Window::Create(desc, &error);
-    if (!g_window) {
+    using Failure = win::Window::Failure;
+    g_glFailure = Failure::None;
+    g_window = WindowFactory()(desc, &g_glFailure);
+    if (!g_window && g_glFailure != Failure::PixelFormat && g_glFailure != Failure::Context &&
+        g_glFailure != Failure::MakeCurrent) {
         Log(LogError, "Create Window: Fail");
         return false;
     }
-    g_window->SetProc(&WindowProc);
+    // A window whose GL context could not be made was made all the same; the
+    // context's creation reports the step that failed.
+    if (g_window)
+        g_window->SetProc(&WindowProc);
     Log(LogStep, "Create Window: Done");
     return true;
 }
 
 bool CreateContext() {
     EngineState& e = Engine();
-    if (!g_window)
+    if (!g_window) {
+        // A context that could not be made fails without a line of its own.
+        if (g_glFailure == win::Window::Failure::PixelFormat)
+            Log(LogError, "Fatal Error: \"ChoosePixelFormat\"");
+        else if (g_glFailure == win::Window::Failure::MakeCurrent)
+            Log(LogError, "Fatal Error: \"wglMakeCurrent\"");
         return false;
+    }
     g_window->MakeCurrent();
     e.vsyncSupported = win::HasSwapControl();
     if (e.vsyncSupported) {

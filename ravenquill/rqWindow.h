@@ -5,13 +5,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
-namespace win {
-class Window;
-struct Message;
-} // namespace win
+#include "win.h"
 
 namespace rq {
 
@@ -39,6 +37,12 @@ void SwitchDisplayMode(uint8_t frequency);
 
 // The engine window, nullptr outside start-up..shutdown.
 win::Window* EngineWindow();
+
+// How the engine window is made: the system's window, or a stand-in in tests.
+// Fills failure with the failing step when it returns nullptr.
+using WindowMaker = std::unique_ptr<win::Window> (*)(const win::WindowDesc& desc,
+                                                     win::Window::Failure* failure);
+WindowMaker& WindowFactory();
 // Window title at once (rqSetCaption after the window exists).
 void SetWindowTitle(const std::string& title);
 

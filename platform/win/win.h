@@ -204,9 +204,15 @@ struct WindowDesc {
 
 class Window {
 public:
+    // The step at which Create failed: the video system, the window itself,
+    // the GL pixel format (a window without GL could be made), the GL
+    // context, or making the context current.
+    enum class Failure { None, Video, Window, PixelFormat, Context, MakeCurrent };
+
     // Opens the window with its GL context made current. On failure returns
-    // nullptr and, when error is given, a description.
-    static std::unique_ptr<Window> Create(const WindowDesc& desc, std::string* error = nullptr);
+    // nullptr and, when asked for, a description and the failing step.
+    static std::unique_ptr<Window> Create(const WindowDesc& desc, std::string* error = nullptr,
+                                          Failure* failure = nullptr);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

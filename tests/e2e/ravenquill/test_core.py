@@ -112,6 +112,18 @@ class HostRun(unittest.TestCase):
         self.assertEqual(lines[1:], ["- Application: RQ Host", "-- Create Window: Fail",
                                      DASHES, "- Ravenquill Stopped."])
 
+    def test_gl_that_cannot_be_loaded_is_a_fatal_pixel_format_error(self):
+        # The window itself can be made, its GL pixel format cannot.
+        with e2e.Display(640, 480) as d:
+            env = dict(d.env, SDL_OPENGL_LIBRARY=os.path.join(self.dir, "missing", "libGL.so.1"))
+            code, out, _ = self.run_host("--stop-frame", "3", env=env)
+        self.assertEqual(code, 0)
+        self.assertEqual(out, ["version Ravenquill v1.0.1 timer 60", "quit frames=0", "returned"])
+        lines = log_lines(read_log(self.dir))
+        self.assertEqual(lines[1:], ["- Application: RQ Host", "- Create Window: Done",
+                                     '-- Fatal Error: "ChoosePixelFormat"', DASHES,
+                                     "- Ravenquill Stopped."])
+
     def test_stop_from_load_finishes_start_up_without_frames(self):
         with e2e.Display(640, 480) as d:
             code, out, _ = self.run_host("--stop-in", "load", "--caption", "", env=d.env)
