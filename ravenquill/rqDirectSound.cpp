@@ -174,8 +174,9 @@ uint16_t LoadSample(const char* packArg, const char* fileArg) {
         c.SampleId = static_cast<uint16_t>(free);
         c.IsSample = true;
         c.State = SndStopped;
-        // A sample plays at its own rate.
-        c.Frequency = static_cast<uint16_t>(rate > 0xFFFF ? 0xFFFF : rate);
+        // A sample plays at its own rate; rates past 16 bits are kept as 0,
+        // which the buffer takes as its own rate.
+        c.Frequency = static_cast<uint16_t>(rate > 0xFFFF ? 0 : rate);
         rq::Log(rq::LogStep, "Sound > Load Successful: \"" + file + "\"");
         return static_cast<uint16_t>(free);
     } catch (...) {
@@ -206,11 +207,27 @@ const TSndChannel* SoundChannel(uint16_t index) {
     return index < S().channels.size() ? &S().channels[index] : nullptr;
 }
 
+namespace {
+
+// A freed sample's channel stays a sample channel while duplicates still
+// carry its id (so rqSoundStop reaches them and no later sample adopts
+// them); once the last one is released the channel is free again.
+bool FreedSampleInUse(const SoundState& s, size_t index) {
+    for (size_t j = 0; j < s.channels.size(); ++j)
+        if (j != index && s.channels[j].SampleId == index)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int FindFreeChannel() {
     const SoundState& s = S();
     for (size_t i = 0; i < s.channels.size(); ++i) {
         const TSndChannel& c = s.channels[i];
         if (!c.IsSample && (c.State == SndFree || c.State == SndStopped))
+            return static_cast<int>(i);
+        if (c.IsSample && c.State == SndFree && !FreedSampleInUse(s, i))
             return static_cast<int>(i);
     }
     return -1;
@@ -372,14 +389,14 @@ RQ_API void rqSoundFree(uint16_t id) {
         return;
     SoundState& s = S();
     TSndChannel& c = s.channels[id];
-    if (!c.IsSample)
+    if (!c.IsSample || c.State == SndFree)
         return;
-    // The channel is handed out again; duplicates may finish playing but are
-    // never taken for a later sample loaded into the same channel.
-    FreeChannel(c);
-    for (TSndChannel& d : s.channels)
-        if (!d.IsSample && d.SampleId == id)
-            d.SampleId = kNoSound;
+    // Duplicates keep the id: they play on, rqSoundStop(id) still reaches
+    // them, and the housekeeping releases them as usual.
+    c.Buffer.reset();
+    c.SampleId = kNoSound;
+    c.State = SndFree;
+    c.StopTime = 0;
 }
 
 RQ_API void rqSoundSetVolume(uint16_t channel, uint8_t volume) {

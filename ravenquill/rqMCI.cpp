@@ -7,6 +7,7 @@
 
 #include "audio.h"
 #include "rqDirectSound.h"
+#include "rqVorbisSound.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqWindow.h"
@@ -97,7 +98,8 @@ RQ_API void rqMCIPlayFile(const char* fileArg, rqBool loop) {
         // The device is chosen by the file's contents; an open failure is silent.
         if (!audio::AcquireOutput())
             return;
-        auto music = audio::Music::Open(path);
+        // Opening reads only the file's header: the music is decoded as it plays.
+        auto music = audio::Music::Open(path, OggLibraryName());
         if (!music) {
             audio::ReleaseOutput();
             return;

@@ -1,4 +1,5 @@
-// MCI-style music: one media file (WAV or Ogg Vorbis) played on one device,
+// MCI-style music: one media file (WAV or Ogg Vorbis, decoded as it plays
+// through the library's run-time loaded vorbisfile) played on one device,
 // with an end notice sent to the engine window, which restarts a looping file
 // (MM_MCINOTIFY -> MciReplay). Also the full-screen display-mode switch.
 //

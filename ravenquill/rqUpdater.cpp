@@ -19,6 +19,7 @@ namespace {
 struct InetState {
     std::mutex mutex; // session and texts; never held while a download reads
     std::unique_ptr<inet::Session> session;
+    std::chrono::milliseconds stall = inet::kStallTimeout;
     std::string currentFile;
     std::atomic<uint8_t> percent{0};
     std::atomic<bool> downloading{false};
@@ -29,32 +30,17 @@ InetState& S() {
     return state;
 }
 
-// Closes an open session; with the mutex held.
+// Closes an open session, ending whatever its requests wait for; with the
+// mutex held.
 void CloseSession(InetState& s) {
     if (!s.session)
         return;
+    s.session->Abort();
     s.session.reset();
     s.currentFile.clear();
     s.percent = 0;
     rq::Log(rq::LogStep, "Inet > Session is Closed");
 }
-
-// The download's file, written beside its target and renamed into place.
-class OutFile {
-public:
-    bool Create(const std::string& target) { return file_.Open(rq::SystemPath(target)); }
-    bool Write(const void* data, size_t n) { return file_.Write(data, n); }
-    // Puts what was written in place (also after a failure: the part of a
-    // download that arrived is kept).
-    bool Finish() { return file_.Commit(); }
-    ~OutFile() {
-        if (file_.IsOpen())
-            Finish();
-    }
-
-private:
-    rq::AtomicFile file_;
-};
 
 bool Download(const std::string& url, const std::string& localFile) {
     InetState& s = S();
@@ -89,8 +75,11 @@ bool Download(const std::string& url, const std::string& localFile) {
     // Error pages are not downloads.
     if (request->Status() < 200 || request->Status() > 299)
         return fail();
-    OutFile file;
-    if (!rq::CreateFoldersFor(localFile) || !file.Create(localFile))
+    // The body goes to a temporary file beside the target that replaces it
+    // only when the whole body arrived: a failed or aborted download drops
+    // what it received and leaves an existing file as it was.
+    rq::AtomicFile file;
+    if (!rq::CreateFoldersFor(localFile) || !file.Open(rq::SystemPath(localFile)))
         return fail();
     {
         // A close that came in while the answer was awaited ends it here.
@@ -104,7 +93,7 @@ bool Download(const std::string& url, const std::string& localFile) {
     for (;;) {
         long n = request->Read(chunk, sizeof chunk, &s.downloading);
         if (!s.downloading) {
-            file.Finish();
+            file.Abort();
             rq::Log(rq::LogStep, "Inet > Session Was Aborted!");
             request.reset();
             std::lock_guard<std::mutex> lock(s.mutex);
@@ -112,7 +101,7 @@ bool Download(const std::string& url, const std::string& localFile) {
             return false;
         }
         if (n < 0) {
-            file.Finish();
+            file.Abort();
             s.downloading = false;
             return fail();
         }
@@ -124,23 +113,32 @@ bool Download(const std::string& url, const std::string& localFile) {
             s.percent = static_cast<uint8_t>(p > 100 ? 100 : p);
         }
         if (!file.Write(chunk, static_cast<size_t>(n))) {
-            file.Finish();
+            file.Abort();
             s.downloading = false;
             return fail();
         }
     }
     s.downloading = false;
-    bool placed = file.Finish();
     request.reset();
     // A body shorter than announced is a broken download, not a success.
-    if (!placed || received < expected)
+    if (received < expected || !file.Commit()) {
+        file.Abort();
         return fail();
+    }
     rq::Log(rq::LogStep, "Inet > Download File Successful: \"" + localFile + "\" (" +
                              ShortByteCount(expected) + ")");
     return true;
 }
 
 } // namespace
+
+void InetSetStallTimeout(std::chrono::milliseconds timeout) {
+    InetState& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.stall = timeout;
+    if (s.session)
+        s.session->SetStallTimeout(timeout);
+}
 
 std::string ShortByteCount(uint64_t bytes) {
     static const char kLetters[] = {'k', 'M', 'G', 'T'};
@@ -176,6 +174,7 @@ RQ_API rqBool rqInetSessionOpen() {
         auto session = inet::Session::Open("Ravenquill Updater");
         if (!session)
             return 0;
+        session->SetStallTimeout(s.stall);
         s.session = std::move(session);
         s.currentFile.clear();
         s.percent = 0;

@@ -94,7 +94,7 @@ int32_t StrToInt(std::string_view t) {
 }
 
 bool CreateFoldersFor(std::string_view filePath) {
-    size_t cut = filePath.find_last_of(":\\/");
+    size_t cut = filePath.find_last_of("\\/");
     if (cut == std::string_view::npos)
         return true;
     std::string_view folder = filePath.substr(0, cut);

@@ -36,8 +36,9 @@ const char* OnOff(bool on);
 // hex digits); 0 when the text is not a 32-bit integer.
 int32_t StrToInt(std::string_view text);
 // Creates every missing folder of a file path's folder part (everything up to
-// the last ':', '\' or '/'; parts are split at '\' and '/'). False when one
-// could not be made. The current folder is left as it was.
+// the last '\' or '/'; parts are split there; ':' is an ordinary character
+// of a name here). False when one could not be made. The current folder is
+// left as it was.
 bool CreateFoldersFor(std::string_view filePath);
 
 // A file written in place of another as one step, so a crash or a failed

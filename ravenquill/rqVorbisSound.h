@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ravenquill.h"
 
@@ -22,6 +23,9 @@ bool OggLoaded();
 // Attenuation of rqOggSetVolume in hundredths of a dB.
 int32_t OggAttenuation(uint8_t volume);
 
-// Tests: the decoder library's file name, and a refill on the caller's thread.
+// The decoder library's file name (RAVENQUILL_VORBISFILE, else
+// libvorbisfile.so.3); MCI music decodes Ogg files through the same library.
+const std::string& OggLibraryName();
+// Tests: another library name, and a refill on the caller's thread.
 void OggSetLibraryName(const char* name);
 void OggRefillNow();

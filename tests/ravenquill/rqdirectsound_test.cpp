@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "audio.h"
@@ -309,40 +310,75 @@ TEST_F(SoundTest, DisablingBlocksNewPlaysOnly) {
     EXPECT_EQ(rqSoundPlay(id, 0), 1);
 }
 
-TEST_F(SoundTest, FreedSampleGivesItsChannelBack) {
-    Init(3);
+TEST_F(SoundTest, DuplicatesOfAFreedSampleKeepItsIdAndStillStop) {
+    Init(4);
     uint16_t a = Load(Wav("a.wav", {}, Pcm16({111, 111})));
-    ASSERT_EQ(rqSoundPlay(a, 0), 0);
-    ASSERT_EQ(rqSoundPlay(a, 0), 1);
-    Pull(4);
-    SoundMaintain(50);
+    ASSERT_EQ(rqSoundPlay(a, 1), 0);
+    ASSERT_EQ(rqSoundPlay(a, 1), 1); // a looping duplicate
     rqSoundFree(a);
     EXPECT_EQ(SoundChannel(0)->State, SndFree);
-    EXPECT_FALSE(SoundChannel(0)->IsSample);
-    EXPECT_EQ(FindFreeChannel(), 0);
+    EXPECT_EQ(SoundChannel(1)->SampleId, a);
     EXPECT_EQ(rqSoundPlay(a, 0), kNoSound);
+    EXPECT_EQ(Left(Pull(2)), (std::vector<int16_t>{111, 111})); // the duplicate plays on
+    rqSoundStop(a);
+    EXPECT_TRUE(Silent(Pull(4)));
 
-    // A new sample takes the channel; the old duplicate never plays for it.
+    // While the duplicate holds the id its sample channel is not handed out,
+    // so a new sample never adopts the old duplicate.
     uint16_t b = Load(Wav("b.wav", {}, Pcm16({222, 222})));
-    ASSERT_EQ(b, 0);
-    ASSERT_EQ(rqSoundPlay(b, 1), 0);
+    ASSERT_EQ(b, 2);
+    // The silent duplicate is recycled for b; then nothing holds a's id and
+    // its channel is free again.
+    SoundMaintain(100);
+    ASSERT_EQ(rqSoundPlay(b, 1), 2);
     ASSERT_EQ(rqSoundPlay(b, 1), 1);
+    EXPECT_EQ(SoundChannel(1)->SampleId, b);
     EXPECT_EQ(Left(Pull(2)), (std::vector<int16_t>{444, 444}));
+    rqSoundStopAll();
+    EXPECT_EQ(FindFreeChannel(), 0);
+    uint16_t c = Load(Wav("c.wav", {}, Pcm16({333, 333})));
+    ASSERT_EQ(c, 0);
+    ASSERT_EQ(rqSoundPlay(c, 0), 0);
+    EXPECT_EQ(Left(Pull(3)), (std::vector<int16_t>{333, 333, 0}));
 
     // A load that fails in a stopped duplicate's channel frees that channel,
     // so no buffer-less duplicate is picked for the next play.
-    rqSoundStop(b);
-    SoundMaintain(60);
+    SoundMaintain(200);
     ASSERT_EQ(SoundChannel(1)->State, SndStopped);
     std::string bad = dir / "bad.wav";
     WriteFile(bad, MakeWav({3, 1, 44100, 32}, std::vector<uint8_t>(8)));
     EXPECT_EQ(rqSoundLoad(nullptr, bad.c_str()), kNoSound);
     EXPECT_EQ(SoundChannel(1)->State, SndFree);
-    ASSERT_EQ(rqSoundPlay(b, 1), 0);
+    ASSERT_EQ(rqSoundPlay(b, 1), 2);
     uint16_t second = rqSoundPlay(b, 1);
     ASSERT_NE(second, kNoSound);
     EXPECT_NE(SoundChannel(second)->Buffer, nullptr);
     EXPECT_EQ(Left(Pull(2)), (std::vector<int16_t>{444, 444}));
+}
+
+// Zero crossings of the left channel over one second of output.
+int Crossings(const std::vector<int16_t>& frames) {
+    int n = 0;
+    for (size_t i = 2; i < frames.size(); i += 2)
+        n += (frames[i - 2] < 0) != (frames[i] < 0);
+    return n;
+}
+
+TEST_F(SoundTest, SamplesKeepTheirPitchAtAnyRate) {
+    Init(4);
+    for (uint32_t rate : {22050u, 44100u, 65535u, 96000u, 192000u}) {
+        SCOPED_TRACE(rate);
+        std::vector<int16_t> tone;
+        for (uint32_t i = 0; i < rate; ++i) // one second of 1000 Hz
+            tone.push_back(static_cast<int16_t>(
+                std::lrint(12000 * std::sin(2 * M_PI * 1000.0 * (i + 0.25) / rate))));
+        uint16_t id = Load(Wav("tone.wav", {1, 1, rate, 16}, Pcm16(tone)));
+        ASSERT_NE(id, kNoSound);
+        ASSERT_EQ(rqSoundPlay(id, 1), id);
+        EXPECT_NEAR(Crossings(Pull(44100)), 2000, 4);
+        rqSoundStop(id);
+        rqSoundFree(id);
+    }
 }
 
 TEST_F(SoundTest, ShutdownCountsSamplesAndHooksAreSet) {

@@ -40,6 +40,24 @@ protected:
         testlog::Take();
     }
     std::string Url(const std::string& path) { return server->Url() + path; }
+    // Temporary files left in the scratch folder.
+    int Temporaries() {
+        int n = 0;
+        for (auto& f : std::filesystem::recursive_directory_iterator(dir.path))
+            n += f.path().filename().string().rfind(".rq", 0) == 0;
+        return n;
+    }
+    // Waits until the server says the request tagged id reached its stall.
+    void AwaitStall(const std::string& id) {
+        auto session = inet::Session::Open("test");
+        for (int i = 0; i < 4000; ++i) {
+            auto r = inet::Request::Open(*session, Url("/reached/" + id), false);
+            if (r && r->Status() == 200)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        FAIL() << id << " never stalled";
+    }
 
     static LoopbackServer* server;
     TempDir dir;
@@ -94,7 +112,7 @@ TEST_F(UpdaterTest, DownloadsWriteExactFilesAndNeverFakeSuccess) {
           Case{"/auth", false, "", none},
           Case{"/nolength", false, "Inet > Cannot Receive the Size of a File: " + Url("/nolength"),
                none},
-          Case{"/truncated", false, "", 1000}, Case{"/redirect-ftp", false, "", none}}) {
+          Case{"/truncated", false, "", none}, Case{"/redirect-ftp", false, "", none}}) {
         SCOPED_TRACE(c.route);
         std::string file =
             dir / ("out" + std::to_string(c.route.size()) + c.route.substr(1) + ".bin");
@@ -120,9 +138,7 @@ TEST_F(UpdaterTest, DownloadsWriteExactFilesAndNeverFakeSuccess) {
         } else {
             EXPECT_EQ(ReadBytes(file).size(), c.fileSize);
         }
-        // No temporary files are left behind.
-        for (auto& f : std::filesystem::directory_iterator(dir.path))
-            EXPECT_EQ(f.path().string().find(".bin."), std::string::npos) << f.path();
+        EXPECT_EQ(Temporaries(), 0);
         // A failed download leaves the session usable.
         EXPECT_EQ(rqInetIsFileExists(Url("/ok").c_str()), 1);
     }
@@ -150,6 +166,7 @@ TEST_F(UpdaterTest, EmptyBodyKeepsThePercentAndFoldersAreMadeInPlace) {
 
 TEST_F(UpdaterTest, CloseFromAnotherThreadAbortsTheDownload) {
     std::string file = dir / "slow.bin";
+    WriteFile(file, "the good copy");
     std::thread closer([] {
         // Wait for the first chunk to arrive, then abort.
         while (rqInetCurrentPercent() == 0)
@@ -160,34 +177,117 @@ TEST_F(UpdaterTest, CloseFromAnotherThreadAbortsTheDownload) {
     closer.join();
     EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{{"Inet > Session Was Aborted!", 1},
                                                            {"Inet > Session is Closed", 1}}));
-    EXPECT_GE(ReadBytes(file).size(), 2047u);             // what arrived is kept
+    // What arrived is dropped; the file there before stays as it was.
+    EXPECT_EQ(ReadText(file), "the good copy");
+    EXPECT_EQ(Temporaries(), 0);
     EXPECT_EQ(rqInetIsFileExists(Url("/ok").c_str()), 0); // the session is gone
     EXPECT_STREQ(rqInetCurrentFile(), "");
     EXPECT_EQ(rqInetCurrentPercent(), 0);
 }
 
-TEST_F(UpdaterTest, CloseWhileTheAnswerIsAwaitedFailsTheDownload) {
-    std::string file = dir / "held.bin";
-    rqBool result = 1;
-    std::thread download([&] { result = rqInetDownload(Url("/hold").c_str(), file.c_str()); });
-    // Requests of their own, outside the session, see the download wait and release it.
-    auto session = inet::Session::Open("test");
-    ASSERT_TRUE(session);
-    auto status = [&](const char* path) {
-        auto r = inet::Request::Open(*session, Url(path), false);
-        return r ? r->Status() : 0;
+// A close from another thread ends a download whatever it waits for: a
+// server that never answers, one that sent its headers only, one that
+// stopped in the middle of the body. Nothing here waits for a time-out.
+TEST_F(UpdaterTest, CloseAbortsATransferAtAnyStage) {
+    struct Case {
+        std::string route;
+        bool inLoop; // the download had begun reading the body
     };
-    for (int i = 0; i < 2000 && status("/held") != 200; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int n = 0;
+    for (const Case& c :
+         {Case{"/stall-answer", false}, Case{"/stall-headers", false}, Case{"/stall-body", true}}) {
+        SCOPED_TRACE(c.route);
+        ASSERT_EQ(rqInetSessionOpen(), 1);
+        testlog::Take();
+        std::string id = "close" + std::to_string(++n);
+        std::string file = dir / (id + ".bin");
+        WriteFile(file, "old");
+        rqBool result = 1;
+        std::thread download(
+            [&] { result = rqInetDownload(Url(c.route + "?id=" + id).c_str(), file.c_str()); });
+        AwaitStall(id);
+        if (c.inLoop)
+            while (rqInetCurrentPercent() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        rqInetSessionClose();
+        download.join();
+        EXPECT_EQ(result, 0);
+        std::vector<testlog::Line> expected;
+        if (c.inLoop)
+            expected = {{"Inet > Session Was Aborted!", 1}, {"Inet > Session is Closed", 1}};
+        else
+            expected = {{"Inet > Session is Closed", 1},
+                        {"Inet > Cannot Download File: \"" + file + "\"", 2}};
+        EXPECT_EQ(testlog::Take(), expected);
+        EXPECT_EQ(ReadText(file), "old");
+        EXPECT_EQ(Temporaries(), 0);
+    }
+    // An existence check waiting for an answer ends too.
+    ASSERT_EQ(rqInetSessionOpen(), 1);
+    rqBool exists = 1;
+    std::thread check([&] { exists = rqInetIsFileExists(Url("/stall-answer?id=exists").c_str()); });
+    AwaitStall("exists");
     rqInetSessionClose();
-    EXPECT_EQ(status("/release"), 200);
-    download.join();
-    EXPECT_EQ(result, 0);
-    EXPECT_STREQ(rqInetCurrentFile(), "");
+    check.join();
+    EXPECT_EQ(exists, 0);
+}
+
+// A server that stops sending fails the transfer once no byte came for the
+// stall time (30 s by default, shortened here), logged as any failure.
+TEST_F(UpdaterTest, StallingServerFailsTheTransfer) {
+    InetSetStallTimeout(std::chrono::milliseconds(300));
+    int n = 0;
+    for (std::string route : {"/stall-answer", "/stall-headers", "/stall-body"}) {
+        SCOPED_TRACE(route);
+        std::string id = "stall" + std::to_string(++n);
+        std::string file = dir / (id + ".bin");
+        WriteFile(file, "old");
+        EXPECT_EQ(rqInetDownload(Url(route + "?id=" + id).c_str(), file.c_str()), 0);
+        EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
+                                       {"Inet > Cannot Download File: \"" + file + "\"", 2}}));
+        EXPECT_EQ(ReadText(file), "old");
+        EXPECT_EQ(Temporaries(), 0);
+    }
+    EXPECT_EQ(rqInetIsFileExists(Url("/stall-answer?id=stall-exists").c_str()), 0);
+    // The session stays usable.
+    std::string good = dir / "good.bin";
+    EXPECT_EQ(rqInetDownload(Url("/ok").c_str(), good.c_str()), 1);
+    EXPECT_EQ(ReadBytes(good), Body());
+    InetSetStallTimeout(inet::kStallTimeout);
+}
+
+// A download that fails part-way never replaces the good file of that name.
+TEST_F(UpdaterTest, ShortDownloadKeepsTheOldFile) {
+    std::string file = dir / "update.bin";
+    WriteFile(file, "the good copy");
+    EXPECT_EQ(rqInetDownload(Url("/truncated?announce=100000").c_str(), file.c_str()), 0);
     EXPECT_EQ(testlog::Take(),
-              (std::vector<testlog::Line>{{"Inet > Session is Closed", 1},
-                                          {"Inet > Cannot Download File: \"" + file + "\"", 2}}));
-    EXPECT_FALSE(std::filesystem::exists(file));
+              (std::vector<testlog::Line>{{"Inet > Cannot Download File: \"" + file + "\"", 2}}));
+    EXPECT_EQ(ReadText(file), "the good copy");
+    EXPECT_EQ(Temporaries(), 0);
+    // A whole download replaces it.
+    EXPECT_EQ(rqInetDownload(Url("/ok").c_str(), file.c_str()), 1);
+    EXPECT_EQ(ReadBytes(file), Body());
+}
+
+TEST_F(UpdaterTest, LocalNamesKeepColonsAndLongNames) {
+    struct Case {
+        std::string local;    // under the scratch folder
+        std::string written;  // where the file lands
+        std::string noFolder; // a folder that must not appear ("" for none)
+    };
+    std::string longName(250, 'n');
+    for (const Case& c : {Case{"sub/a:b.bin", "sub/a:b.bin", "sub/a"},
+                          Case{"x:y\\z.bin", "x:y/z.bin", "x"}, Case{longName, longName, ""}}) {
+        SCOPED_TRACE(c.local);
+        std::string local = dir.path.string() + "/" + c.local;
+        EXPECT_EQ(rqInetDownload(Url("/ok").c_str(), local.c_str()), 1);
+        EXPECT_EQ(ReadBytes(dir / c.written), Body());
+        if (!c.noFolder.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(dir / c.noFolder));
+        }
+    }
+    EXPECT_EQ(Temporaries(), 0);
 }
 
 TEST(ShortByteCount, Forms) {

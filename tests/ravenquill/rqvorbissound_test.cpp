@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "audio.h"
 #include "log_capture.h"
@@ -51,6 +53,76 @@ protected:
     std::string tone = dir / "tone.ogg";
 };
 
+// A rising tone of 1.3 s: three and a half turns of the 64 KB buffer, so any
+// span the refill misses plays stale audio that the comparison catches.
+std::vector<float> RisingTone() {
+    const int frames = 57330;
+    std::vector<float> s;
+    double phase = 0;
+    for (int i = 0; i < frames; ++i) {
+        phase += 2 * M_PI * (200.0 + 1800.0 * i / frames) / 44100;
+        float v = 0.5f * static_cast<float>(std::sin(phase));
+        s.push_back(v);
+        s.push_back(-v);
+    }
+    return s;
+}
+
+// Pulls the shared mixer like a device (1024 frames a callback) and refills
+// the stream after every `refillEvery` callbacks, as the streaming thread
+// does every 100 ms; returns everything heard.
+std::vector<int16_t> Record(size_t frames, size_t refillEvery) {
+    std::vector<int16_t> heard, out(2048);
+    for (size_t callback = 1; heard.size() < 2 * frames; ++callback) {
+        audio::SharedMixer().Mix(out.data(), 1024);
+        heard.insert(heard.end(), out.begin(), out.end());
+        if (callback % refillEvery == 0)
+            OggRefillNow();
+    }
+    heard.resize(2 * frames);
+    return heard;
+}
+
+// The first sample where two recordings differ, as a readable message.
+std::string FirstDifference(const std::vector<int16_t>& heard, const std::vector<int16_t>& want) {
+    for (size_t i = 0; i < std::min(heard.size(), want.size()); ++i)
+        if (heard[i] != want[i])
+            return "frame " + std::to_string(i / 2) + ": heard " + std::to_string(heard[i]) +
+                   ", decoded " + std::to_string(want[i]);
+    return heard.size() == want.size() ? "" : "lengths differ";
+}
+
+TEST_F(OggTest, StreamedTrackIsHeardSampleForSampleAcrossBufferWraps) {
+    std::string rising = dir / "rising.ogg";
+    ASSERT_TRUE(WriteOgg(rising, RisingTone(), 2, 44100));
+    const std::vector<int16_t> track = ReadOgg(rising);
+    ASSERT_EQ(track.size(), 2u * 57330);
+    const size_t frames = 3 * 57330 + 20000; // several wraps past the track's third end
+    struct Case {
+        bool loop;
+        size_t refillEvery; // 4 and 8 put the cursor right on the buffer's end
+    };
+    for (const Case& c : {Case{false, 4}, Case{false, 8}, Case{false, 3}, Case{true, 4},
+                          Case{true, 8}, Case{true, 5}}) {
+        SCOPED_TRACE(std::string(c.loop ? "looping" : "once") + ", refill every " +
+                     std::to_string(c.refillEvery));
+        ASSERT_EQ(rqOggLoad(rising.c_str()), 1);
+        rqOggPlay(c.loop ? 1 : 0);
+        std::vector<int16_t> want;
+        while (want.size() < 2 * frames) {
+            want.insert(want.end(), track.begin(), track.end());
+            if (!c.loop)
+                want.resize(2 * frames, 0); // silence once the track ended
+        }
+        want.resize(2 * frames);
+        EXPECT_EQ(FirstDifference(Record(frames, c.refillEvery), want), "");
+        EXPECT_EQ(rqOggIsPlaying(), 1); // a finished track keeps the buffer running
+        rqOggStop();
+        EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
+                                       {"Ogg Vorbis: Load Successful - \"" + rising + "\"", 1}}));
+    }
+}
+
 TEST_F(OggTest, NonLoopingTrackPlaysThenGoesSilent) {
     ASSERT_EQ(rqOggLoad(tone.c_str()), 1);
     EXPECT_EQ(testlog::Take(),
@@ -66,19 +138,8 @@ TEST_F(OggTest, NonLoopingTrackPlaysThenGoesSilent) {
         EXPECT_EQ(LevelOf(rms[i]), Quiet) << i;
     for (size_t i = 11; i < 15; ++i)
         EXPECT_EQ(LevelOf(rms[i]), Silence) << i;
-    EXPECT_EQ(rqOggIsPlaying(), 1);
     rqOggStop();
     EXPECT_EQ(rqOggIsPlaying(), 0);
-}
-
-TEST_F(OggTest, LoopingTrackStartsOverAtItsEnd) {
-    ASSERT_EQ(rqOggLoad(tone.c_str()), 1);
-    rqOggPlay(1);
-    auto rms = Stream(25);
-    for (size_t i : {0, 1, 2, 3, 11, 12, 13, 14, 21, 22, 23, 24})
-        EXPECT_EQ(LevelOf(rms[i]), Loud) << i;
-    for (size_t i : {6, 7, 8, 9, 16, 17, 18, 19})
-        EXPECT_EQ(LevelOf(rms[i]), Quiet) << i;
 }
 
 TEST_F(OggTest, TrackThatRanOutLoopsWhenPlayedAgainAfterAPause) {

@@ -1,13 +1,14 @@
 """Loopback HTTP server for the download tests: prints its port, then serves a
 fixed set of routes on 127.0.0.1 until stdin closes or two minutes pass."""
 import http.server
+import select
 import sys
 import threading
 import time
+import urllib.parse
 
 BODY = bytes((i * 7 + i // 251) & 0xFF for i in range(5000))
-HELD = threading.Event()  # a /hold request is waiting for its answer
-RELEASE = threading.Event()
+REACHED = set()  # ids of /stall-* requests that reached their stall
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -29,8 +30,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not length:
             self.close_connection = True
 
+    def stall(self, stage_id):
+        """Sends nothing more until the client goes away (bounded)."""
+        REACHED.add(stage_id)
+        select.select([self.connection], [], [], 60)
+        self.close_connection = True
+
     def do_GET(self):
         path = self.path.split("?")[0]
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+        stage_id = query.get("id", [""])[0]
         if path == "/ok":
             self.answer(200, BODY)
         elif path == "/empty":
@@ -47,7 +56,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(302, b"", {"Location": "ftp://127.0.0.1/file"})
         elif path == "/truncated":
             self.send_response(200)
-            self.send_header("Content-Length", "5000")
+            self.send_header("Content-Length", query.get("announce", ["5000"])[0])
             self.end_headers()
             self.wfile.write(BODY[:1000])
             self.wfile.flush()
@@ -67,16 +76,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             self.close_connection = True
-        elif path == "/hold":
-            # No answer until /release (bounded).
-            HELD.set()
-            RELEASE.wait(20)
-            self.answer(200, BODY)
-        elif path == "/held":
-            self.answer(200 if HELD.is_set() else 404, b"")
-        elif path == "/release":
-            RELEASE.set()
-            self.answer(200, b"")
+        elif path == "/stall-answer":
+            # Connected, but no answer at all.
+            self.stall(stage_id)
+        elif path == "/stall-headers":
+            # The headers, then no byte of the body.
+            self.send_response(200)
+            self.send_header("Content-Length", "10000")
+            self.end_headers()
+            self.wfile.flush()
+            self.stall(stage_id)
+        elif path == "/stall-body":
+            # Part of the body, then nothing.
+            self.send_response(200)
+            self.send_header("Content-Length", "10000")
+            self.end_headers()
+            self.wfile.write(BODY[:3000])
+            self.wfile.flush()
+            self.stall(stage_id)
+        elif path.startswith("/reached/"):
+            self.answer(200 if path[len("/reached/"):] in REACHED else 404, b"")
         else:
             self.answer(404, b"not found")
 

@@ -1,6 +1,7 @@
 #include "ogg_tone.h"
 
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <cstdio>
@@ -91,4 +92,31 @@ std::vector<float> TwoLevelTone() {
         s.push_back(v);
     }
     return s;
+}
+
+std::vector<int16_t> ReadOgg(const std::string& path, int* channels, long* rate) {
+    std::vector<int16_t> out;
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0)
+        return out;
+    if (vorbis_info* info = ov_info(&vf, -1)) {
+        if (channels)
+            *channels = info->channels;
+        if (rate)
+            *rate = info->rate;
+    }
+    char buf[8192];
+    int section = 0;
+    for (;;) {
+        long n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section);
+        if (n == OV_HOLE)
+            continue;
+        if (n <= 0)
+            break;
+        const auto* s = reinterpret_cast<const uint8_t*>(buf);
+        for (long i = 0; i + 1 < n; i += 2)
+            out.push_back(static_cast<int16_t>(s[i] | (s[i + 1] << 8)));
+    }
+    ov_clear(&vf);
+    return out;
 }
