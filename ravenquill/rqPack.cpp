@@ -331,6 +331,27 @@ public:
     }
 
 private:
+    // Packed input for zlib, a chunk at a time; false when none is left.
+    struct Input {
+        uint8_t* buffer;
+        uint64_t pos, left;
+    };
+    bool Feed(const Archive& a, Input& in) {
+        if (z_.avail_in > 0)
+            return true;
+        if (in.left == 0)
+            return false;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(in.left, kInChunk));
+        const size_t got = ReadAt(a.fd, in.pos, in.buffer, want);
+        if (got < want)
+            LogReadError(a);
+        in.pos += got;
+        in.left = got < want ? 0 : in.left - got;
+        z_.next_in = in.buffer;
+        z_.avail_in = static_cast<uInt>(got);
+        return got > 0;
+    }
+
     Decoded Inflate(const Archive& a, const rqPackEntry& e, uint64_t packed, Output& out) {
         if (!zReady_) {
             z_ = z_stream{};
@@ -340,41 +361,43 @@ private:
         } else {
             inflateReset(&z_);
         }
-        uint8_t* in = in_.Get(static_cast<size_t>(std::min<uint64_t>(packed, kInChunk)) + 1);
-        uint64_t inPos = e.offset, inLeft = packed;
-        uint64_t produced = 0;
+        Input in{in_.Get(static_cast<size_t>(std::min<uint64_t>(packed, kInChunk)) + 1), e.offset,
+                 packed};
         z_.avail_in = 0;
+        uint64_t produced = 0;
         while (produced < e.unpacked) {
-            if (z_.avail_in == 0 && inLeft > 0) {
-                size_t want = static_cast<size_t>(std::min<uint64_t>(inLeft, kInChunk));
-                size_t got = ReadAt(a.fd, inPos, in, want);
-                if (got < want)
-                    LogReadError(a);
-                if (got == 0)
-                    break;
-                inPos += got;
-                inLeft = got < want ? 0 : inLeft - got;
-                z_.next_in = in;
-                z_.avail_in = static_cast<uInt>(got);
-            }
+            const bool more = Feed(a, in);
             size_t room = 0;
             uint8_t* space = out.Space(
                 static_cast<size_t>(std::min<uint64_t>(e.unpacked - produced, kOutChunk)), &room);
             z_.next_out = space;
             z_.avail_out = static_cast<uInt>(room);
-            int r = inflate(&z_, Z_NO_FLUSH);
-            size_t n = room - z_.avail_out;
+            const int r = inflate(&z_, Z_NO_FLUSH);
+            const size_t n = room - z_.avail_out;
             produced += n;
             if (!out.Commit(n))
                 return Decoded::Short;
             if (r == Z_STREAM_END)
-                break;
+                return produced == e.unpacked ? Decoded::Complete : Decoded::Short;
             if (r != Z_OK && r != Z_BUF_ERROR)
-                break; // damage: what decoded before it stays
-            if (n == 0 && z_.avail_in == 0 && inLeft == 0)
-                break; // the data ended early
+                return Decoded::Short; // damage: what decoded before it stays
+            if (n == 0 && !more)
+                return Decoded::Short; // the data ended early
         }
-        return produced == e.unpacked ? Decoded::Complete : Decoded::Short;
+        // Every declared byte is out; the stream's end (and its checksum)
+        // tells whether they were the right ones. Output past the declared
+        // size is decoded into scratch and dropped.
+        uint8_t sink[4096];
+        for (;;) {
+            const bool more = Feed(a, in);
+            z_.next_out = sink;
+            z_.avail_out = sizeof sink;
+            const int r = inflate(&z_, Z_NO_FLUSH);
+            if (r == Z_STREAM_END)
+                return Decoded::Complete;
+            if ((r != Z_OK && r != Z_BUF_ERROR) || (z_.avail_out == sizeof sink && !more))
+                return Decoded::Short;
+        }
     }
 
     Decoded Lzo(const Archive& a, const rqPackEntry& e, uint64_t packed, Output& out) {
@@ -385,6 +408,8 @@ private:
         size_t got = ReadAt(a.fd, e.offset, in, static_cast<size_t>(packed));
         if (got < packed)
             LogReadError(a);
+        if (got == 0)
+            return Decoded::Short;
         // LZO1X decodes into one block. Its size starts from what the packed
         // bytes suggest and grows only while the data really yields more,
         // never past what they could (a byte stands for at most 255).

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "log_capture.h"
@@ -412,6 +416,196 @@ TEST_F(PackTest, ExtractAllWritesEveryEntryExactly) {
                   {"Archive > Cannot Write File: \"" + missing + "f1.bin\"", 2},
                   {"Archive > Cannot Write File: \"" + missing + "f2.bin\"", 2},
                   {"Archive > Extract File(s) Successful: \"" + (dir / "many.mpx") + "\"", 1}}));
+}
+
+// Bytes that hardly compress, so an entry's packed size is its real size.
+std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    for (auto& b : v)
+        b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    return v;
+}
+
+// The record of entry i, counted from the end of the archive's bytes.
+size_t RecordAt(const std::vector<uint8_t>& archive, size_t entries, size_t i) {
+    return archive.size() - 12 * (entries - i);
+}
+
+void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i)
+        v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+uint32_t Get32(const std::vector<uint8_t>& v, size_t at) {
+    return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | uint32_t(v[at + 3]) << 24;
+}
+
+// Runs body in a child process whose address space may grow by at most
+// `limit` bytes; the child's exit code (0 when body returned true).
+template <class Body> int UnderMemoryLimit(size_t limit, Body body) {
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        long pages = 0, size = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        size = pages * ::sysconf(_SC_PAGESIZE);
+        rlimit r{static_cast<rlim_t>(size) + limit, static_cast<rlim_t>(size) + limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &r) != 0)
+            ::_exit(3);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// An entry of 1 MB that declares 4 GB: extraction and loading take memory
+// for what the data holds, not for the claim, and the entry whose data ends
+// before its declared size is a failure that leaves no file.
+TEST_F(PackTest, HostileSizesStayWithinAMemoryLimit) {
+    const std::vector<uint8_t> good1 = Noise(200000, 1), bomb = Noise(1 << 20, 2),
+                               good2 = Noise(150000, 3);
+    for (uint8_t method : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(method));
+        rqPackReset(0);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(mpx::Build({{"good1.bin", good1}, {"bomb.bin", bomb}, {"good2.bin", good2}},
+                               method, "", bytes));
+        Put32(bytes, RecordAt(bytes, 3, 1) + 8, 0xFFFFFFFFu);
+        std::string path = dir / ("hostile" + std::to_string(method) + ".mpx");
+        WriteFile(path, bytes);
+        std::string out = (dir.path / ("out" + std::to_string(method))).string() + "/";
+        std::filesystem::create_directory(out);
+        testlog::Clear();
+        int code = UnderMemoryLimit(size_t{256} << 20, [&] {
+            rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
+            uint32_t size = 0;
+            uint8_t* p = rqPackLoadInMem(path.c_str(), "bomb.bin", &size, nullptr);
+            return p && std::vector<uint8_t>(p, p + size) == bomb;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(ReadBytes(out + "good1.bin") == good1);
+        EXPECT_TRUE(ReadBytes(out + "good2.bin") == good2);
+        EXPECT_FALSE(std::filesystem::exists(out + "bomb.bin"));
+        size_t files = 0;
+        for (auto& f : std::filesystem::directory_iterator(out))
+            files += f.is_regular_file();
+        EXPECT_EQ(files, 2u); // no temporary file left behind
+        EXPECT_EQ(testlog::Take(),
+                  (std::vector<testlog::Line>{
+                      {"Archive > Cannot Extract File: \"" + out + "bomb.bin\"", 2},
+                      {"Archive > Extract File(s) Successful: \"" + path + "\"", 1}}));
+    }
+}
+
+// Entries whose data ends before their declared size, or whose zlib stream
+// fails its checksum, are not extracted: the file of that name stays as it
+// was. Loading them in memory gives what decoded, as before.
+TEST_F(PackTest, EntriesThatEndEarlyAreNotExtracted) {
+    const std::vector<uint8_t> data = Noise(50000, 9);
+    for (uint8_t method : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(method));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(mpx::Build({{"long.bin", data}, {"bent.bin", data}, {"ok.bin", data}}, method,
+                               "", bytes));
+        Put32(bytes, RecordAt(bytes, 3, 0) + 8, 50010); // ten bytes more than there are
+        // LZO1X carries no checksum: only zlib can tell bent data.
+        const bool bent = method == 0;
+        if (bent) {
+            uint32_t bentAt = Get32(bytes, RecordAt(bytes, 3, 1));
+            for (size_t i = 100; i < 140; ++i)
+                bytes[bentAt + i] ^= 0x5A;
+        }
+        rqPackReset(0);
+        std::string path = dir / ("early" + std::to_string(method) + ".mpx");
+        WriteFile(path, bytes);
+        std::string out = (dir.path / ("early" + std::to_string(method))).string() + "/";
+        std::filesystem::create_directory(out);
+        WriteFile(out + "long.bin", "previous");
+        WriteFile(out + "bent.bin", "previous");
+        testlog::Take();
+        rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
+        std::vector<testlog::Line> expected = {
+            {"Archive > Cannot Extract File: \"" + out + "long.bin\"", 2}};
+        if (bent)
+            expected.push_back({"Archive > Cannot Extract File: \"" + out + "bent.bin\"", 2});
+        expected.push_back({"Archive > Extract File(s) Successful: \"" + path + "\"", 1});
+        EXPECT_EQ(testlog::Take(), expected);
+        EXPECT_EQ(ReadText(out + "long.bin"), "previous");
+        if (bent) {
+            EXPECT_EQ(ReadText(out + "bent.bin"), "previous");
+        }
+        EXPECT_TRUE(ReadBytes(out + "ok.bin") == data);
+        size_t files = 0;
+        for (auto& f : std::filesystem::directory_iterator(out))
+            files += f.is_regular_file();
+        EXPECT_EQ(files, 3u);
+        EXPECT_TRUE(LoadEntry(path, "long.bin") == std::string(data.begin(), data.end()));
+        rqPackReset(1);
+    }
+}
+
+// The archive is read, not mapped: cutting the file short while it is open
+// gives short reads and logged failures, never a crash.
+TEST_F(PackTest, ArchiveTruncatedWhileOpen) {
+    const std::vector<uint8_t> a = Noise(300000, 4), b = Noise(300000, 5), c = Noise(300000, 6);
+    for (uint8_t method : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(method));
+        rqPackReset(0);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(mpx::Build({{"a.bin", a}, {"b.bin", b}, {"c.bin", c}}, method, "", bytes));
+        std::string path = dir / ("cut" + std::to_string(method) + ".mpx");
+        WriteFile(path, bytes);
+        ASSERT_EQ(rqPackFileExists(path.c_str(), "a.bin", nullptr), 1);
+        // Keep a and half of b.
+        uint32_t bAt = Get32(bytes, RecordAt(bytes, 3, 1));
+        std::filesystem::resize_file(path, bAt + 100000);
+        testlog::Take();
+        EXPECT_TRUE(LoadEntry(path, "a.bin") == std::string(a.begin(), a.end()));
+        rqPackReset(1);
+        std::string half = LoadEntry(path, "b.bin");
+        EXPECT_LT(half.size(), b.size());
+        if (half != "<null>") {
+            EXPECT_TRUE(half == std::string(b.begin(), b.begin() + static_cast<long>(half.size())));
+        }
+        rqPackReset(1);
+        EXPECT_EQ(LoadEntry(path, "c.bin"), "<null>");
+        auto lines = testlog::Take();
+        EXPECT_EQ(lines,
+                  (std::vector<testlog::Line>{{"Archive > Read Error: \"" + path + "\"", 2},
+                                              {"Archive > Read Error: \"" + path + "\"", 2}}));
+        std::string out = (dir.path / ("cut" + std::to_string(method))).string() + "/";
+        std::filesystem::create_directory(out);
+        rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
+        EXPECT_TRUE(ReadBytes(out + "a.bin") == a);
+        EXPECT_FALSE(std::filesystem::exists(out + "b.bin"));
+        EXPECT_FALSE(std::filesystem::exists(out + "c.bin"));
+        EXPECT_EQ(testlog::Take(),
+                  (std::vector<testlog::Line>{
+                      {"Archive > Read Error: \"" + path + "\"", 2},
+                      {"Archive > Cannot Extract File: \"" + out + "b.bin\"", 2},
+                      {"Archive > Read Error: \"" + path + "\"", 2},
+                      {"Archive > Cannot Extract File: \"" + out + "c.bin\"", 2},
+                      {"Archive > Extract File(s) Successful: \"" + path + "\"", 1}}));
+    }
+}
+
+TEST_F(PackTest, LongEntryNamesAreExtracted) {
+    std::string name(250, 'e');
+    name.replace(0, 4, "long");
+    std::string path = MakeArchive("names.mpx", {{name, Bytes("long name")}});
+    std::string out = (dir.path / "long").string() + "/";
+    std::filesystem::create_directory(out);
+    rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
+    EXPECT_EQ(ReadText(out + name), "long name");
+    size_t files = 0;
+    for (auto& f : std::filesystem::directory_iterator(out))
+        files += f.is_regular_file();
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(PackTest, OpenArchiveIsCachedByNameIgnoringCase) {
