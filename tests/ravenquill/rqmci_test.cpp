@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "audio.h"
+#include "vorbis.h"
 #include "log_capture.h"
 #include "ogg_tone.h"
 #include "rqDirectSound.h"
 #include "rqEngine.h"
 #include "rqMCI.h"
+#include "rqVorbisSound.h"
 #include "temp_dir.h"
 #include "wav.h"
 
@@ -89,16 +94,59 @@ TEST_F(MciTest, LoopingRestartsOnEachEndNotice) {
     EXPECT_EQ(PullLeft(4), Repeat(0, 4));
 }
 
-TEST_F(MciTest, PlaysOggFiles) {
+std::vector<int16_t> PullBoth(size_t frames) {
+    std::vector<int16_t> out(frames * 2);
+    audio::SharedMixer().Mix(out.data(), frames);
+    return out;
+}
+
+TEST_F(MciTest, PlaysOggFilesThroughTheLibrarysDecoder) {
     std::string ogg = dir / "tone.ogg";
     ASSERT_TRUE(WriteOgg(ogg, TwoLevelTone(), 2, 44100));
+    const std::vector<int16_t> track = ReadOgg(ogg);
+    ASSERT_EQ(track.size(), 2u * 44100);
     rqMCIPlayFile(ogg.c_str(), 0);
     EXPECT_NE(MciDevice(), 0);
-    auto left = PullLeft(4410);
-    int16_t peak = 0;
-    for (int16_t v : left)
-        peak = std::max<int16_t>(peak, v);
-    EXPECT_GT(peak, 10000);
+    std::vector<int16_t> heard;
+    for (int i = 0; i < 44; ++i) {
+        auto part = PullBoth(1024);
+        heard.insert(heard.end(), part.begin(), part.end());
+    }
+    heard.resize(track.size() + 20);
+    EXPECT_TRUE(std::equal(track.begin(), track.end(), heard.begin()));
+    EXPECT_EQ(std::vector<int16_t>(heard.end() - 20, heard.end()), std::vector<int16_t>(20, 0));
+
+    // Without the decoder library an Ogg file does not open (silently, as
+    // any file MCI cannot open); WAV files still play.
+    OggSetLibraryName("/nonexistent/libvorbisfile.so.3");
+    testlog::Take();
+    rqMCIPlayFile(ogg.c_str(), 0);
+    EXPECT_EQ(MciDevice(), 0);
+    EXPECT_TRUE(testlog::Take().empty());
+    rqMCIPlayFile(first.c_str(), 0);
+    EXPECT_EQ(PullLeft(2), Repeat(1000, 2));
+    OggSetLibraryName(audio::kVorbisFileLibrary);
+}
+
+// Starting music reads only the file's header; it is decoded as it plays, so
+// samples that reach the file after the start are heard.
+TEST_F(MciTest, MusicIsDecodedAsItPlays) {
+    std::string growing = dir / "growing.wav";
+    auto bytes = MakeWav({}, Pcm16(Repeat(500, 10000)));
+    bytes[40] = bytes[41] = bytes[42] = 0xFF; // longer than the file is yet
+    bytes[43] = 0x7F;
+    WriteFile(growing, bytes);
+    rqMCIPlayFile(growing.c_str(), 0);
+    ASSERT_NE(MciDevice(), 0);
+    EXPECT_EQ(PullLeft(1000), Repeat(500, 1000));
+    FILE* f = std::fopen(growing.c_str(), "ab");
+    auto more = Pcm16(Repeat(700, 3000));
+    std::fwrite(more.data(), 1, more.size(), f);
+    std::fclose(f);
+    std::vector<int16_t> expected = Repeat(500, 9000);
+    expected.insert(expected.end(), 3000, 700);
+    expected.push_back(0);
+    EXPECT_EQ(PullLeft(12001), expected);
 }
 
 struct FakeDisplay : DisplayModeApi {

@@ -29,7 +29,8 @@
 // --media reads an archive, plays a sample from it, streams the Ogg file,
 // plays the WAV as looping MCI music, extracts the archive and downloads URL
 // into OUTDIR from LoadProc, then runs until the sample has finished (the
-// loop's housekeeping notices it) and stops.
+// loop's housekeeping notices it), says whether vorbisfile was loaded, and
+// stops.
 #include <GL/gl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -245,12 +246,26 @@ void Load() {
     start = std::chrono::steady_clock::now();
 }
 
+// Whether a library of that name is in the process's address space.
+int Mapped(const char* name) {
+    FILE* f = std::fopen("/proc/self/maps", "r");
+    if (!f)
+        return -1;
+    char line[4096];
+    int found = 0;
+    while (std::fgets(line, sizeof line, f))
+        found |= std::strstr(line, name) != nullptr;
+    std::fclose(f);
+    return found;
+}
+
 void Frame() {
     // A bound on the run, not a measurement: a sample that never ends is
     // reported as such.
     bool timeUp = std::chrono::steady_clock::now() - start > std::chrono::seconds(20);
     if (!rqSoundIsPlaying(channel) || timeUp) {
         Say("beep finished %d ogg playing %d", !timeUp, rqOggIsPlaying());
+        Say("vorbisfile mapped %d", Mapped("libvorbisfile"));
         rqStop();
     }
 }
