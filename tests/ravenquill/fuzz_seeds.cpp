@@ -33,34 +33,6 @@ Bytes Stripes(int w, int h, int channels) {
     return px;
 }
 
-Bytes ProgressiveJpeg(int w, int h) {
-    const Bytes px = Stripes(w, h, 3);
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row =
-            const_cast<JSAMPROW>(px.data() + c.next_scanline * static_cast<size_t>(w) * 3);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    Bytes out(mem, mem + size);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
-}
-
 int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
     auto* out = static_cast<Bytes*>(gif->UserData);
     out->insert(out->end(), data, data + n);
@@ -156,7 +128,7 @@ void Images(const std::filesystem::path& dir) {
 
     Put(dir, "grey.jpg", Jpeg(16, 8, 1, Stripes(16, 8, 1)));
     Put(dir, "colour.jpg", Jpeg(17, 9, 3, Stripes(17, 9, 3), 80));
-    Put(dir, "progressive.jpg", ProgressiveJpeg(24, 16));
+    Put(dir, "progressive.jpg", Jpeg(24, 16, 3, Stripes(24, 16, 3), 75, true));
     Put(dir, "huge.jpg", HugeJpeg());
 
     Put(dir, "plain.gif", Gif(7, 5, false, false, false));

@@ -50,7 +50,7 @@ inline std::vector<uint8_t> Png(int w, int h, int colorType, const std::vector<u
 }
 
 inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector<uint8_t>& px,
-                                 int quality = 95) {
+                                 int quality = 95, bool progressive = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -64,6 +64,8 @@ inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(px.data() + c.next_scanline * static_cast<size_t>(w) *
