@@ -414,6 +414,20 @@ TEST_F(PackTest, ExtractAllWritesEveryEntryExactly) {
                   {"Archive > Extract File(s) Successful: \"" + (dir / "many.mpx") + "\"", 1}}));
 }
 
+TEST_F(PackTest, EntriesWithTheLongestNamesAreExtracted) {
+    // 250 bytes leave five for a temporary name beside the file: the
+    // temporary name must not grow with the target's.
+    const std::string name(250, 'e');
+    std::string path = MakeArchive("long.mpx", {{name, {'l', 'o', 'n', 'g'}}}, 0);
+    std::string out = (dir.path / "long").string() + "/";
+    std::filesystem::create_directory(out);
+    testlog::Take();
+    rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
+    EXPECT_EQ(ReadBytes(out + name), (std::vector<uint8_t>{'l', 'o', 'n', 'g'}));
+    EXPECT_FALSE(testlog::Contains(testlog::Take(),
+                                   "Archive > Cannot Write File: \"" + out + name + "\"", 2));
+}
+
 TEST_F(PackTest, OpenArchiveIsCachedByNameIgnoringCase) {
     std::string path = MakeArchive("Cache.mpx", {{"a.txt", Bytes("old")}});
     rqPackEntry* e = nullptr;
