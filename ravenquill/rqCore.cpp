@@ -11,6 +11,7 @@
 #include "rqInput.h"
 #include "rqUtils.h"
 #include "rqWindow.h"
+#include "win.h"
 
 namespace rq {
 
@@ -102,6 +103,8 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
     e.fps = 0;
     input::Clear();
 
+    // Typed characters arrive in the library's code page.
+    win::SetTextCodePage(kCodePage);
     e.counterFrequency = PerfFrequency();
     const uint32_t start = MsTimer();
 

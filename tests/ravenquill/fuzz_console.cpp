@@ -1,7 +1,8 @@
 // Configuration files from outside run through the console. The input is
 // split at lines of "---" into a.cfg, b.cfg, c.cfg ... of a scratch folder,
-// which is the current folder, and a.cfg is executed, so "exec b.cfg" and
+// and a.cfg is executed there, so "exec b.cfg" and
 // files executing one another are reached. Every command kind is registered.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,9 +50,6 @@ bool ExecLeavesTheFolder(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TempDir dir;
-    static const bool entered = ::chdir(dir.path.c_str()) == 0;
-    if (!entered)
-        return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (ExecLeavesTheFolder(text))
         return 0;
@@ -75,7 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rqConsoleRegCmd("int", &g_int, rqCmdInteger);
     rqConsoleRegCmd("double", &g_double, rqCmdDouble);
     rqConsoleRegCmd("text", &g_text, rqCmdText);
-    rqConsoleExecFile("a.cfg");
+    // The scratch folder is the current folder only while the input runs:
+    // the fuzzer reads its corpus by relative names between runs.
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (back >= 0 && ::chdir(dir.path.c_str()) == 0) {
+        rqConsoleExecFile("a.cfg");
+        if (::fchdir(back) != 0)
+            __builtin_trap();
+    }
+    if (back >= 0)
+        ::close(back);
     rq::console::Release();
     for (const std::string& f : files)
         ::unlink((dir / f).c_str());

@@ -50,7 +50,7 @@ inline std::vector<uint8_t> Png(int w, int h, int colorType, const std::vector<u
 }
 
 inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector<uint8_t>& px,
-                                 int quality = 95) {
+                                 int quality = 95, bool progressive = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -64,6 +64,8 @@ inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(px.data() + c.next_scanline * static_cast<size_t>(w) *
@@ -164,20 +166,25 @@ inline std::vector<uint8_t> HugeBmpRle() {
     return Bmp(16384, 16384, 8, 1, {0, 0, 0, 0, 255, 255, 255, 0}, {255, 1, 0, 1});
 }
 
+// A DDS file: the header's sizes, level count, four-character code and cube
+// flag, then dataBytes of block data.
+inline std::vector<uint8_t> Dds(uint32_t w, uint32_t h, uint32_t mips, const char* fourCC,
+                                bool cube, size_t dataBytes) {
+    std::vector<uint8_t> b(128, 0);
+    std::memcpy(&b[0], "DDS ", 4);
+    std::memcpy(&b[4 + 8], &h, 4);
+    std::memcpy(&b[4 + 12], &w, 4);
+    std::memcpy(&b[4 + 24], &mips, 4);
+    std::memcpy(&b[4 + 80], fourCC, 4);
+    const uint32_t caps2 = cube ? 0xFE00 : 0;
+    std::memcpy(&b[4 + 108], &caps2, 4);
+    b.resize(128 + dataBytes, 0x55);
+    return b;
+}
+
 // A DXT5 DDS header of 16384 x 16384 with one block of data.
 inline std::vector<uint8_t> HugeDds() {
-    std::vector<uint8_t> dds(128 + 16, 0);
-    std::memcpy(dds.data(), "DDS ", 4);
-    auto le = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            dds[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    le(4, 124);
-    le(12, 16384);
-    le(16, 16384);
-    le(28, 1);
-    std::memcpy(dds.data() + 84, "DXT5", 4);
-    return dds;
+    return Dds(16384, 16384, 1, "DXT5", false, 16);
 }
 
 // The engine log of a test: emptied when the fixture starts.

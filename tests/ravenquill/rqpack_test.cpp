@@ -594,18 +594,18 @@ TEST_F(PackTest, ArchiveTruncatedWhileOpen) {
     }
 }
 
-TEST_F(PackTest, LongEntryNamesAreExtracted) {
-    std::string name(250, 'e');
-    name.replace(0, 4, "long");
-    std::string path = MakeArchive("names.mpx", {{name, Bytes("long name")}});
+TEST_F(PackTest, EntriesWithTheLongestNamesAreExtracted) {
+    // 250 bytes leave five for a temporary name beside the file: the
+    // temporary name must not grow with the target's.
+    const std::string name(250, 'e');
+    std::string path = MakeArchive("long.mpx", {{name, {'l', 'o', 'n', 'g'}}}, 0);
     std::string out = (dir.path / "long").string() + "/";
     std::filesystem::create_directory(out);
+    testlog::Take();
     rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
-    EXPECT_EQ(ReadText(out + name), "long name");
-    size_t files = 0;
-    for (auto& f : std::filesystem::directory_iterator(out))
-        files += f.is_regular_file();
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(ReadBytes(out + name), (std::vector<uint8_t>{'l', 'o', 'n', 'g'}));
+    EXPECT_FALSE(testlog::Contains(testlog::Take(),
+                                   "Archive > Cannot Write File: \"" + out + name + "\"", 2));
 }
 
 TEST_F(PackTest, OpenArchiveIsCachedByNameIgnoringCase) {

@@ -563,18 +563,7 @@ TEST_F(Textures, WhiteKeyedBmpIsTransparentWhereWhite) {
     EXPECT_FALSE(rq::DecodeBmp(cut.data(), cut.size(), img));
 }
 
-Bytes Dds(uint32_t w, uint32_t h, uint32_t mips, const char* fourCC, bool cube, size_t dataBytes) {
-    Bytes b(128, 0);
-    std::memcpy(&b[0], "DDS ", 4);
-    std::memcpy(&b[4 + 8], &h, 4);
-    std::memcpy(&b[4 + 12], &w, 4);
-    std::memcpy(&b[4 + 24], &mips, 4);
-    std::memcpy(&b[4 + 80], fourCC, 4);
-    const uint32_t caps2 = cube ? 0xFE00 : 0;
-    std::memcpy(&b[4 + 108], &caps2, 4);
-    b.resize(128 + dataBytes, 0x55);
-    return b;
-}
+using fixtures::Dds;
 
 TEST_F(Textures, DdsLevelsFacesAndFormats) {
     // 256x64 with 9 levels of DXT5 (16-byte blocks).

@@ -4,6 +4,7 @@ console opened with the backquote key running a typed command."""
 import os
 import shutil
 import struct
+import subprocess
 import tempfile
 import unittest
 import zlib
@@ -39,6 +40,40 @@ def dds_dxt1_red():
     struct.pack_into("<I", header, 24, 1)                          # mipmap count
     struct.pack_into("<II4s", header, 72, 32, 4, b"DXT1")          # pixel format
     return b"DDS " + bytes(header) + struct.pack("<HHI", 0xF800, 0xF800, 0)
+
+
+def ink_shape(pixels):
+    """Ink pixels moved so their bounding box starts at (0, 0)."""
+    left = min(x for x, _ in pixels)
+    top = min(y for _, y in pixels)
+    return {(x - left, y - top) for x, y in pixels}
+
+
+def screen_glyph(shot, box, ink):
+    x0, y0, x1, y1 = box
+    pixels = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if ink(shot.pixel(x, y))]
+    return ink_shape(pixels) if pixels else set()
+
+
+def reference_glyph(font_file, pixels, char, antialias):
+    """A character drawn by ImageMagick from the same font file at about the
+    same size: a reference made apart from the library."""
+    out = subprocess.run(["convert", "-font", font_file, "-density", "72", "-pointsize",
+                          str(pixels), "+antialias" if not antialias else "-antialias",
+                          "-background", "black", "-fill", "white", "label:" + char,
+                          "-depth", "8", "gray:-"], check=True, capture_output=True).stdout
+    size = subprocess.run(["convert", "-font", font_file, "-density", "72", "-pointsize",
+                           str(pixels), "label:" + char, "-format", "%w %h", "info:"],
+                          check=True, capture_output=True, text=True).stdout.split()
+    w = int(size[0])
+    return ink_shape([(i % w, i // w) for i, v in enumerate(out) if v > 128])
+
+
+def looks_like(glyph, font_file, pixels, char, other, antialias=False):
+    """Whether the glyph is nearer to char than to other, drawn from the font."""
+    near = len(glyph ^ reference_glyph(font_file, pixels, char, antialias))
+    far = len(glyph ^ reference_glyph(font_file, pixels, other, antialias))
+    return near < far, (near, far)
 
 
 class GraphicsHost(unittest.TestCase):
@@ -139,6 +174,70 @@ class GraphicsHost(unittest.TestCase):
                      '- All Textures Unloaded (7)'):
             self.assertIn(line, lines)
 
+    def test_typed_text_is_drawn_in_the_same_code_page(self):
+        # The library's code page is 1251: "zhe" is typed as 0xE6 and drawn as
+        # "zhe" by the system font and the console alike; "e acute" has no
+        # place in 1251 and is dropped; the euro sign is 0x88.
+        white = lambda rgb: rgb[0] > 128 and rgb[1] > 128
+
+        def press(d, p, keysym, until):
+            # xdotool maps a spare key to a keysym the layout lacks just for
+            # the press; now and then the program reads the key after the map
+            # went back. A key that left no trace is pressed again.
+            for _ in range(3):
+                d.key(keysym)
+                try:
+                    return e2e.wait_until(lambda: until(p.stdout()), timeout=3,
+                                          what="text after " + keysym)
+                except TimeoutError:
+                    pass
+            self.fail("the program never saw " + keysym)
+
+        with e2e.Display(640, 480) as d:
+            p = e2e.Program("rqhost", ("--scene", "--caption", "RQ Text", "--capture", ""),
+                            cwd=self.dir, env=d.env, binary=HOST)
+            try:
+                p.wait_output("ready", timeout=30)
+                wid = d.find_window("RQ Text")
+                x0, y0, _, _ = d.window_geometry(wid)
+                d.focus(wid)
+                press(d, p, "Cyrillic_zhe", lambda out: "hex e6\n" in out)
+                # the capture drawn with the bitmap font at (10, 175)
+                box = (x0 + 8, y0 + 160, x0 + 40, y0 + 185)
+                shot = e2e.wait_until(lambda: (lambda s: s if s.count((255, 255, 255), box) else
+                                               None)(d.screenshot()), what="typed glyph")
+                font = subprocess.run(["fc-match", "-f", "%{file}", "Tahoma"], check=True,
+                                      capture_output=True, text=True).stdout
+                # 12 points at 96 pixels per inch
+                ok, distances = looks_like(screen_glyph(shot, box, white), font, 16, "\u0436",
+                                           "\u00e6")
+                self.assertTrue(ok, "zhe drawn unlike zhe: %s" % (distances,))
+                d.key("eacute")
+                press(d, p, "EuroSign", lambda out: "hex e688\n" in out)
+                texts = [l for l in p.stdout().splitlines() if l.startswith("text [")]
+                self.assertEqual([l.split(" hex ")[1] for l in texts], ["e6", "e688"])
+
+                # the console's own line: ">" then the capture, 8 pixels a glyph
+                d.key("grave")
+                e2e.wait_until(lambda: d.screenshot().pixel(x0 + 310, y0 + 5)[2] > 30,
+                               what="console background")
+                press(d, p, "Cyrillic_zhe", lambda out: out.count("hex e6\n") == 2)
+                # the panel is 70 pixels high and its input line the last 16 of
+                # them; the glyph after ">" fills the left half of its cell
+                box = (x0 + 8, y0 + 54, x0 + 16, y0 + 70)
+                shot = e2e.wait_until(lambda: (lambda s: s if sum(
+                    white(s.pixel(x, y)) for x in range(box[0], box[2])
+                    for y in range(box[1], box[3])) > 8 else None)(d.screenshot()),
+                    what="console glyph")
+                mono = subprocess.run(["fc-match", "-f", "%{file}", "DejaVu Sans Mono"],
+                                      check=True, capture_output=True, text=True).stdout
+                ok, distances = looks_like(screen_glyph(shot, box, white), mono, 13, "\u0436",
+                                           "\u00e6", antialias=True)
+                self.assertTrue(ok, "console zhe drawn unlike zhe: %s" % (distances,))
+                d.hold("Escape")
+                self.assertEqual(p.wait(30), 0)
+            finally:
+                p.kill()
 
 if __name__ == "__main__":
     unittest.main()
