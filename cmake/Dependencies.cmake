@@ -11,8 +11,10 @@
 #   Freetype::Freetype            libfreetype-dev
 #   Fontconfig::Fontconfig        libfontconfig-dev
 #   PkgConfig::CAIRO              libcairo2-dev, with its FreeType font face (cairo, cairo-ft)
-#   PkgConfig::VORBISFILE         libvorbis-dev, decoding (vorbisfile)
+#   PkgConfig::VORBISFILE         libvorbis-dev, decoding (vorbisfile); only tests and tools link it
+#   VorbisFile::headers           its header alone, for code that loads vorbisfile by name
 #   PkgConfig::VORBISENC          libvorbis-dev, encoding (vorbisenc, vorbis, ogg)
+#   X11::X11                      libx11-dev: the tank game's guard of its display connection
 #   sfml-graphics  sfml-window  sfml-audio  sfml-system   libsfml-dev
 #   nlohmann_json::nlohmann_json  nlohmann-json3-dev
 #   GTest::gtest  GTest::gmock    libgtest-dev (add_unit_test links them)
@@ -41,7 +43,11 @@ find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+add_library(vorbisfile_headers INTERFACE)
+target_include_directories(vorbisfile_headers INTERFACE ${VORBISFILE_INCLUDE_DIRS})
+add_library(VorbisFile::headers ALIAS vorbisfile_headers)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+find_package(X11 REQUIRED)
 find_package(SFML 2.5 COMPONENTS graphics window audio system REQUIRED)
 find_package(nlohmann_json REQUIRED)
 

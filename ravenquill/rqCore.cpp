@@ -1,4 +1,3 @@
-#include "rqCore.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -7,12 +6,12 @@
 #include <exception>
 #include <string>
 
-#include "displayinfo.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqInput.h"
 #include "rqUtils.h"
 #include "rqWindow.h"
+#include "win.h"
 
 namespace rq {
 
@@ -104,6 +103,8 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
     e.fps = 0;
     input::Clear();
 
+    // Typed characters arrive in the library's code page.
+    win::SetTextCodePage(kCodePage);
     e.counterFrequency = PerfFrequency();
     const uint32_t start = MsTimer();
 
@@ -141,7 +142,6 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
         info.fullscreen = d.fullscreen;
         info.vsync = e.vsyncSupported && d.vsync;
         GatherSystemInfo(info);
-        info.videoAdapter = win::DisplayDeviceName();
         for (const auto& [level, text] : SystemInfoLines(info))
             Log(level, text);
 

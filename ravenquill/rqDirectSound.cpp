@@ -17,10 +17,6 @@
 
 namespace {
 
-void Log(const std::string& text, uint8_t level) {
-    rqLogAdd(text.c_str(), level);
-}
-
 struct SoundState {
     bool initialised = false;
     bool enabled = false;
@@ -109,20 +105,20 @@ uint16_t LoadSample(const char* packArg, const char* fileArg) {
     std::string file = fileArg ? fileArg : "";
     int free = FindFreeChannel();
     if (free < 0) {
-        Log("Sound > Cannot Load Sample \"" + file + "\", No Free Channels", 2);
+        rq::Log(rq::LogError, "Sound > Cannot Load Sample \"" + file + "\", No Free Channels");
         return kNoSound;
     }
     TSndChannel& c = s.channels[static_cast<size_t>(free)];
     Source src;
     if (!packArg) {
         if (!FileExists(file) || !src.OpenFile(file)) {
-            Log("Sound > File Not Found: \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Sound > File Not Found: \"" + file + "\"");
             return kNoSound;
         }
     } else {
         auto entry = PackEntryStream(packArg, file.c_str(), nullptr);
         if (!entry) {
-            Log("Sound > File Not Found: \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Sound > File Not Found: \"" + file + "\"");
             return kNoSound;
         }
         src.OpenEntry(std::move(entry));
@@ -132,22 +128,22 @@ uint16_t LoadSample(const char* packArg, const char* fileArg) {
         src.Read(h, sizeof h);
         uint16_t bits = Le16(h + 34);
         if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0 || bits < 8) {
-            Log("Sound > Wrong File Format: \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Sound > Wrong File Format: \"" + file + "\"");
             return kNoSound;
         }
         uint16_t tag = Le16(h + 20), channels = Le16(h + 22);
         uint32_t rate = Le32(h + 24), dataLength = Le32(h + 40);
-        Log("Sound > \"" + file + "\" Details: [", 1);
-        Log("File size: " + std::to_string(Le32(h + 4)), 1);
-        Log("Chank1 size: " + std::to_string(Le32(h + 16)), 1);
-        Log("Format tag: " + std::to_string(tag), 1);
-        Log("Channels: " + std::to_string(channels), 1);
-        Log("Samples per second: " + std::to_string(rate), 1);
-        Log("Avg bytes per second: " + std::to_string(Le32(h + 28)), 1);
-        Log("Block align: " + std::to_string(Le16(h + 32)), 1);
-        Log("Bits per sample: " + std::to_string(bits), 1);
-        Log("Chunk2: " + std::string(reinterpret_cast<const char*>(h + 36), 4), 1);
-        Log("Chunk2 length: " + std::to_string(dataLength) + "]", 1);
+        rq::Log(rq::LogStep, "Sound > \"" + file + "\" Details: [");
+        rq::Log(rq::LogStep, "File size: " + std::to_string(Le32(h + 4)));
+        rq::Log(rq::LogStep, "Chank1 size: " + std::to_string(Le32(h + 16)));
+        rq::Log(rq::LogStep, "Format tag: " + std::to_string(tag));
+        rq::Log(rq::LogStep, "Channels: " + std::to_string(channels));
+        rq::Log(rq::LogStep, "Samples per second: " + std::to_string(rate));
+        rq::Log(rq::LogStep, "Avg bytes per second: " + std::to_string(Le32(h + 28)));
+        rq::Log(rq::LogStep, "Block align: " + std::to_string(Le16(h + 32)));
+        rq::Log(rq::LogStep, "Bits per sample: " + std::to_string(bits));
+        rq::Log(rq::LogStep, "Chunk2: " + std::string(reinterpret_cast<const char*>(h + 36), 4));
+        rq::Log(rq::LogStep, "Chunk2 length: " + std::to_string(dataLength) + "]");
 
         // Only PCM that the mixer can play makes a buffer; a data length
         // beyond the end of the file gets no more memory than the file holds.
@@ -162,14 +158,14 @@ uint16_t LoadSample(const char* packArg, const char* fileArg) {
                 audio::Format{channels, static_cast<int>(rate), bits}, bytes);
         if (!buffer) {
             FreeChannel(c);
-            Log("Sound > Cannot Create Sound Buffer: \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Sound > Cannot Create Sound Buffer: \"" + file + "\"");
             return kNoSound;
         }
         uint8_t *p1 = nullptr, *p2 = nullptr;
         size_t n1 = 0, n2 = 0;
         if (!buffer->Lock(0, buffer->Size(), &p1, &n1, &p2, &n2)) {
             FreeChannel(c);
-            Log("Sound > Lock Buffer Data: \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Sound > Lock Buffer Data: \"" + file + "\"");
             return kNoSound;
         }
         src.Read(p1, n1);
@@ -178,13 +174,14 @@ uint16_t LoadSample(const char* packArg, const char* fileArg) {
         c.SampleId = static_cast<uint16_t>(free);
         c.IsSample = true;
         c.State = SndStopped;
-        // A sample plays at its own rate.
-        c.Frequency = static_cast<uint16_t>(rate > 0xFFFF ? 0xFFFF : rate);
-        Log("Sound > Load Successful: \"" + file + "\"", 1);
+        // A sample plays at its own rate; rates past 16 bits are kept as 0,
+        // which the buffer takes as its own rate.
+        c.Frequency = static_cast<uint16_t>(rate > 0xFFFF ? 0 : rate);
+        rq::Log(rq::LogStep, "Sound > Load Successful: \"" + file + "\"");
         return static_cast<uint16_t>(free);
     } catch (...) {
         FreeChannel(c);
-        Log("Sound > Not Loaded: \"" + file + "\"", 2);
+        rq::Log(rq::LogError, "Sound > Not Loaded: \"" + file + "\"");
         return kNoSound;
     }
 }
@@ -210,11 +207,27 @@ const TSndChannel* SoundChannel(uint16_t index) {
     return index < S().channels.size() ? &S().channels[index] : nullptr;
 }
 
+namespace {
+
+// A freed sample's channel stays a sample channel while duplicates still
+// carry its id (so rqSoundStop reaches them and no later sample adopts
+// them); once the last one is released the channel is free again.
+bool FreedSampleInUse(const SoundState& s, size_t index) {
+    for (size_t j = 0; j < s.channels.size(); ++j)
+        if (j != index && s.channels[j].SampleId == index)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int FindFreeChannel() {
     const SoundState& s = S();
     for (size_t i = 0; i < s.channels.size(); ++i) {
         const TSndChannel& c = s.channels[i];
         if (!c.IsSample && (c.State == SndFree || c.State == SndStopped))
+            return static_cast<int>(i);
+        if (c.IsSample && c.State == SndFree && !FreedSampleInUse(s, i))
             return static_cast<int>(i);
     }
     return -1;
@@ -274,7 +287,7 @@ void SoundShutdown() {
     s.enabled = false;
     s.initialised = false;
     if (samples > 0)
-        Log("All Sounds Unloaded (" + std::to_string(samples) + ")", 1);
+        rq::Log(rq::LogStep, "All Sounds Unloaded (" + std::to_string(samples) + ")");
 }
 
 RQ_API rqBool rqSoundInit(uint8_t channels) {
@@ -283,7 +296,7 @@ RQ_API rqBool rqSoundInit(uint8_t channels) {
         if (s.initialised)
             SoundShutdown();
         if (!audio::AcquireOutput()) {
-            Log("Sound > Initialization Failed", 2);
+            rq::Log(rq::LogError, "Sound > Initialization Failed");
             return 0;
         }
         s.count = channels < 3 ? 3 : channels;
@@ -291,7 +304,7 @@ RQ_API rqBool rqSoundInit(uint8_t channels) {
         s.master = 100;
         s.initialised = true;
         s.enabled = true;
-        Log("Sound > Initialization Done", 1);
+        rq::Log(rq::LogStep, "Sound > Initialization Done");
         OggLoadLibraries();
         return 1;
     } catch (...) {
@@ -376,14 +389,14 @@ RQ_API void rqSoundFree(uint16_t id) {
         return;
     SoundState& s = S();
     TSndChannel& c = s.channels[id];
-    if (!c.IsSample)
+    if (!c.IsSample || c.State == SndFree)
         return;
-    // The channel is handed out again; duplicates may finish playing but are
-    // never taken for a later sample loaded into the same channel.
-    FreeChannel(c);
-    for (TSndChannel& d : s.channels)
-        if (!d.IsSample && d.SampleId == id)
-            d.SampleId = kNoSound;
+    // Duplicates keep the id: they play on, rqSoundStop(id) still reaches
+    // them, and the housekeeping releases them as usual.
+    c.Buffer.reset();
+    c.SampleId = kNoSound;
+    c.State = SndFree;
+    c.StopTime = 0;
 }
 
 RQ_API void rqSoundSetVolume(uint16_t channel, uint8_t volume) {

@@ -18,9 +18,17 @@
 #include <cstdint>
 #include <string>
 
-#include "rqTypes.h"
+#include "ravenquill.h"
+
+#ifndef RAVENQUILL_CODEPAGE
+#define RAVENQUILL_CODEPAGE 1251
+#endif
 
 namespace rq {
+
+// The one code page of the library's texts: typed characters arrive in it,
+// and the system fonts and the console's glyph sheet draw its characters.
+constexpr uint16_t kCodePage = RAVENQUILL_CODEPAGE;
 
 struct DisplaySettings {
     uint16_t width = 0;

@@ -7,16 +7,13 @@
 
 #include "audio.h"
 #include "rqDirectSound.h"
+#include "rqVorbisSound.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqWindow.h"
 #include "win.h"
 
 namespace {
-
-void Log(const std::string& text, uint8_t level) {
-    rqLogAdd(text.c_str(), level);
-}
 
 struct MciState {
     uint16_t device = 0;
@@ -92,7 +89,7 @@ RQ_API void rqMCIPlayFile(const char* fileArg, rqBool loop) {
         std::string path = rq::SystemPath(file);
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            Log("Stream Sound > File Not Found: \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Stream Sound > File Not Found: \"" + file + "\"");
             return;
         }
         MciState& m = M();
@@ -101,7 +98,8 @@ RQ_API void rqMCIPlayFile(const char* fileArg, rqBool loop) {
         // The device is chosen by the file's contents; an open failure is silent.
         if (!audio::AcquireOutput())
             return;
-        auto music = audio::Music::Open(path);
+        // Opening reads only the file's header: the music is decoded as it plays.
+        auto music = audio::Music::Open(path, OggLibraryName());
         if (!music) {
             audio::ReleaseOutput();
             return;
@@ -111,7 +109,7 @@ RQ_API void rqMCIPlayFile(const char* fileArg, rqBool loop) {
             m.lastId = 1;
         m.device = m.lastId;
         m.music->Play(true);
-        Log("Stream Sound > Play File: \"" + file + "\"", 1);
+        rq::Log(rq::LogStep, "Stream Sound > Play File: \"" + file + "\"");
     } catch (...) {
     }
 }

@@ -1,13 +1,14 @@
+// Our stand-in for the Windows profile functions. It stays beside the
+// library instead of under platform/: the INI exports are its only user, and
+// it writes through the library's one safe file replacement (AtomicFile).
 #include "rqProfile.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "rqUtils.h"
 
 namespace rq::profile {
 namespace {
@@ -260,26 +261,7 @@ bool WriteString(const std::string& path, const char* section, const char* key, 
     if (!Set(text, section, key, value))
         return true;
 
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    fchmod(fd, 0644);
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t w = write(fd, text.data() + done, text.size() - done);
-        if (w <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(w);
-    }
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        unlink(tmp.c_str());
-    return ok;
+    return WriteFileAtomic(path, text.data(), text.size());
 }
 
 } // namespace rq::profile

@@ -10,7 +10,6 @@
 // - a nil value deletes the key, a nil key the whole section;
 // - reading with a nil section gives the first section name, with a nil key
 //   the first key name of the section (the head of the Windows name lists).
-// Files are written to a temporary file beside them and renamed into place.
 #pragma once
 
 #include <cstdint>

@@ -16,13 +16,10 @@
 
 namespace {
 
-void Log(const std::string& text, uint8_t level) {
-    rqLogAdd(text.c_str(), level);
-}
-
 struct InetState {
     std::mutex mutex; // session and texts; never held while a download reads
     std::unique_ptr<inet::Session> session;
+    std::chrono::milliseconds stall = inet::kStallTimeout;
     std::string currentFile;
     std::atomic<uint8_t> percent{0};
     std::atomic<bool> downloading{false};
@@ -33,66 +30,22 @@ InetState& S() {
     return state;
 }
 
-// Closes an open session; with the mutex held.
+// Closes an open session, ending whatever its requests wait for; with the
+// mutex held.
 void CloseSession(InetState& s) {
     if (!s.session)
         return;
+    s.session->Abort();
     s.session.reset();
     s.currentFile.clear();
     s.percent = 0;
-    Log("Inet > Session is Closed", 1);
+    rq::Log(rq::LogStep, "Inet > Session is Closed");
 }
-
-// The download's file, written beside its target and renamed into place.
-class OutFile {
-public:
-    bool Create(const std::string& target) {
-        target_ = rq::SystemPath(target);
-        tmp_ = target_ + ".XXXXXX";
-        fd_ = ::mkstemp(tmp_.data());
-        if (fd_ < 0)
-            return false;
-        ::fchmod(fd_, 0644);
-        return true;
-    }
-    bool Write(const void* data, size_t n) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        while (n > 0) {
-            ssize_t w = ::write(fd_, p, n);
-            if (w <= 0)
-                return false;
-            p += w;
-            n -= static_cast<size_t>(w);
-        }
-        return true;
-    }
-    // Puts what was written in place (also after a failure: the Part of a
-    // download that arrived is kept).
-    bool Finish() {
-        if (fd_ < 0)
-            return false;
-        bool ok = ::close(fd_) == 0;
-        fd_ = -1;
-        if (::rename(tmp_.c_str(), target_.c_str()) != 0) {
-            ::unlink(tmp_.c_str());
-            ok = false;
-        }
-        return ok;
-    }
-    ~OutFile() {
-        if (fd_ >= 0)
-            Finish();
-    }
-
-private:
-    std::string target_, tmp_;
-    int fd_ = -1;
-};
 
 bool Download(const std::string& url, const std::string& localFile) {
     InetState& s = S();
     auto fail = [&] {
-        Log("Inet > Cannot Download File: \"" + localFile + "\"", 2);
+        rq::Log(rq::LogError, "Inet > Cannot Download File: \"" + localFile + "\"");
         return false;
     };
     inet::Session session;
@@ -116,14 +69,17 @@ bool Download(const std::string& url, const std::string& localFile) {
     }
     uint64_t expected = 0;
     if (!request->ContentLength(expected)) {
-        Log("Inet > Cannot Receive the Size of a File: " + url, 2);
+        rq::Log(rq::LogError, "Inet > Cannot Receive the Size of a File: " + url);
         return fail();
     }
     // Error pages are not downloads.
     if (request->Status() < 200 || request->Status() > 299)
         return fail();
-    OutFile file;
-    if (!rq::CreateFoldersFor(localFile) || !file.Create(localFile))
+    // The body goes to a temporary file beside the target that replaces it
+    // only when the whole body arrived: a failed or aborted download drops
+    // what it received and leaves an existing file as it was.
+    rq::AtomicFile file;
+    if (!rq::CreateFoldersFor(localFile) || !file.Open(rq::SystemPath(localFile)))
         return fail();
     {
         // A close that came in while the answer was awaited ends it here.
@@ -137,15 +93,15 @@ bool Download(const std::string& url, const std::string& localFile) {
     for (;;) {
         long n = request->Read(chunk, sizeof chunk, &s.downloading);
         if (!s.downloading) {
-            file.Finish();
-            Log("Inet > Session Was Aborted!", 1);
+            file.Abort();
+            rq::Log(rq::LogStep, "Inet > Session Was Aborted!");
             request.reset();
             std::lock_guard<std::mutex> lock(s.mutex);
             CloseSession(s);
             return false;
         }
         if (n < 0) {
-            file.Finish();
+            file.Abort();
             s.downloading = false;
             return fail();
         }
@@ -157,23 +113,32 @@ bool Download(const std::string& url, const std::string& localFile) {
             s.percent = static_cast<uint8_t>(p > 100 ? 100 : p);
         }
         if (!file.Write(chunk, static_cast<size_t>(n))) {
-            file.Finish();
+            file.Abort();
             s.downloading = false;
             return fail();
         }
     }
     s.downloading = false;
-    bool placed = file.Finish();
     request.reset();
     // A body shorter than announced is a broken download, not a success.
-    if (!placed || received < expected)
+    if (received < expected || !file.Commit()) {
+        file.Abort();
         return fail();
-    Log("Inet > Download File Successful: \"" + localFile + "\" (" + ShortByteCount(expected) + ")",
-        1);
+    }
+    rq::Log(rq::LogStep, "Inet > Download File Successful: \"" + localFile + "\" (" +
+                             ShortByteCount(expected) + ")");
     return true;
 }
 
 } // namespace
+
+void InetSetStallTimeout(std::chrono::milliseconds timeout) {
+    InetState& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.stall = timeout;
+    if (s.session)
+        s.session->SetStallTimeout(timeout);
+}
 
 std::string ShortByteCount(uint64_t bytes) {
     static const char kLetters[] = {'k', 'M', 'G', 'T'};
@@ -199,7 +164,7 @@ RQ_API rqBool rqInetSessionOpen() {
     try {
         inet::Connection c = inet::ConnectedState();
         if (c == inet::Connection::None) {
-            Log("Inet > Internet Worked?", 2);
+            rq::Log(rq::LogError, "Inet > Internet Worked?");
             return 0;
         }
         if (c == inet::Connection::Unknown)
@@ -209,10 +174,11 @@ RQ_API rqBool rqInetSessionOpen() {
         auto session = inet::Session::Open("Ravenquill Updater");
         if (!session)
             return 0;
+        session->SetStallTimeout(s.stall);
         s.session = std::move(session);
         s.currentFile.clear();
         s.percent = 0;
-        Log("Inet > Session is Open", 1);
+        rq::Log(rq::LogStep, "Inet > Session is Open");
         return 1;
     } catch (...) {
         return 0;

@@ -7,7 +7,7 @@ PACKAGES=(
     # toolchain
     g++ cmake ninja-build pkg-config python3 clang-format
     # windows, GL, sound, images, archives
-    libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libopenal-dev libopenal1
+    libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libopenal-dev libopenal1
     libvorbis-dev zlib1g-dev liblzo2-dev libjpeg-dev libpng-dev libgif-dev
     libsfml-dev libcurl4-openssl-dev libfreetype-dev libcairo2-dev libfontconfig-dev
     nlohmann-json3-dev rapidjson-dev fonts-dejavu-core

@@ -122,10 +122,6 @@ int keyCodeFor(SDL_Keycode k) {
     }
 }
 
-void audioCallback(void*, Uint8* stream, int len) {
-    display::SoundMixer::mix(reinterpret_cast<float*>(stream), size_t(len) / (2 * sizeof(float)));
-}
-
 // A lost X connection must not go through exit(): static owners would tear
 // the kit down while its statics are already gone. The report is all there is.
 [[noreturn]] void endForDisplay(const std::string& reason) {
@@ -225,11 +221,9 @@ Application::Application() {
 }
 
 Application::~Application() {
-    if (audioDevice_) {
-        display::SoundMixer::setDeviceActive(false);
-        SDL_CloseAudioDevice(audioDevice_);
-    }
-    display::SoundMixer::stopAll();
+    if (audioOpen_)
+        display::SoundOutput::close();
+    display::SoundOutput::stopAll();
     if (display::Lib::stagePtr() && !windows_.empty() &&
         display::Lib::stagePtr() == windows_[0]->stage_)
         display::Lib::attach(nullptr);
@@ -275,19 +269,8 @@ void Application::create(const Config& config, Options options) {
         if (offscreenUnasked())
             throw NoDisplayError();
         guardXConnection();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            SDL_AudioSpec want{}, have{};
-            want.freq = display::Sound::RATE;
-            want.format = AUDIO_F32SYS;
-            want.channels = 2;
-            want.samples = 1024;
-            want.callback = audioCallback;
-            audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            if (audioDevice_) {
-                display::SoundMixer::setDeviceActive(true);
-                SDL_PauseAudioDevice(audioDevice_, 0);
-            }
-        }
+        // Without a device the sounds run on the frame clock.
+        audioOpen_ = display::SoundOutput::open();
         cursorHand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
         cursorArrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     }
@@ -409,8 +392,7 @@ void Application::frame() {
     tween::Actuate::update();
     for (auto& w : windows_)
         w->stage_->broadcastEnterFrame();
-    display::SoundMixer::advance(dt);
-    display::SoundMixer::dispatchCompletions();
+    display::SoundOutput::update(dt);
     if (exiting_)
         return;
     for (auto& w : windows_)

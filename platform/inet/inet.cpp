@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -19,12 +20,11 @@ Connection RealProbe() {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
         return Connection::None;
-    bool up = false;
+    std::vector<unsigned> flags;
     for (ifaddrs* i = list; i; i = i->ifa_next)
-        if ((i->ifa_flags & IFF_UP) && (i->ifa_flags & IFF_RUNNING))
-            up = true;
+        flags.push_back(i->ifa_flags);
     ::freeifaddrs(list);
-    return up ? Connection::Lan : Connection::None;
+    return ConnectionOf(flags);
 }
 
 void GlobalInit() {
@@ -33,6 +33,14 @@ void GlobalInit() {
 }
 
 } // namespace
+
+Connection ConnectionOf(const std::vector<unsigned>& interfaceFlags) {
+    // The loopback interface reaches no other machine.
+    for (unsigned f : interfaceFlags)
+        if ((f & IFF_UP) && (f & IFF_RUNNING) && !(f & IFF_LOOPBACK))
+            return Connection::Lan;
+    return Connection::None;
+}
 
 Connection ConnectedState() {
     std::function<Connection()> probe;
@@ -63,6 +71,8 @@ std::unique_ptr<Session> Session::Open(const std::string& userAgent, std::string
 }
 
 struct Request::Impl {
+    using Clock = std::chrono::steady_clock;
+
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     std::vector<uint8_t> pending; // body bytes received but not read yet
@@ -70,6 +80,9 @@ struct Request::Impl {
     bool done = false;
     CURLcode result = CURLE_OK;
     curl_slist* headers = nullptr;
+    std::shared_ptr<std::atomic<bool>> aborted;
+    std::chrono::milliseconds stall{kStallTimeout};
+    Clock::time_point lastByte = Clock::now();
 
     static size_t OnData(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
@@ -79,11 +92,32 @@ struct Request::Impl {
             self->readPos = 0;
         }
         self->pending.insert(self->pending.end(), data, data + n);
+        self->lastByte = Clock::now();
         return n;
+    }
+
+    static size_t OnHeader(char*, size_t size, size_t count, void* user) {
+        static_cast<Impl*>(user)->lastByte = Clock::now();
+        return size * count;
+    }
+
+    // Ends the transfer as failed unless the session is still open and bytes
+    // keep coming.
+    bool CheckLimits() {
+        if (aborted && aborted->load()) {
+            done = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+        } else if (Clock::now() - lastByte > stall) {
+            done = true;
+            result = CURLE_OPERATION_TIMEDOUT;
+        }
+        return !done;
     }
 
     // One round of transfer work; waits up to waitMs for the socket.
     void Pump(int waitMs) {
+        if (!CheckLimits())
+            return;
         int running = 0;
         curl_multi_perform(multi, &running);
         CURLMsg* msg;
@@ -131,9 +165,14 @@ std::unique_ptr<Request> Request::Open(Session& session, const std::string& url,
     curl_easy_setopt(i.easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(i.easy, CURLOPT_USERAGENT, session.UserAgent().c_str());
     curl_easy_setopt(i.easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(i.easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(i.easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min<int64_t>(session.stall_.count(), 30000)));
     curl_easy_setopt(i.easy, CURLOPT_WRITEFUNCTION, &Impl::OnData);
     curl_easy_setopt(i.easy, CURLOPT_WRITEDATA, &i);
+    curl_easy_setopt(i.easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+    curl_easy_setopt(i.easy, CURLOPT_HEADERDATA, &i);
+    i.aborted = session.aborted_;
+    i.stall = session.stall_;
     if (reload) {
         i.headers = curl_slist_append(i.headers, "Cache-Control: no-cache");
         i.headers = curl_slist_append(i.headers, "Pragma: no-cache");
@@ -147,7 +186,7 @@ std::unique_ptr<Request> Request::Open(Session& session, const std::string& url,
     long code = 0;
     curl_easy_getinfo(i.easy, CURLINFO_RESPONSE_CODE, &code);
     // A transfer that failed before any body (an unreachable host, a redirect
-    // to a refused protocol) did not open.
+    // to a refused protocol, a stall, an abort) did not open.
     if (code == 0 || (i.done && i.result != CURLE_OK && i.Available() == 0)) {
         if (error)
             *error = curl_easy_strerror(i.result);
@@ -174,6 +213,9 @@ long Request::Read(void* buffer, size_t size, const std::atomic<bool>* keepGoing
             return 0;
         i.Pump(50);
     }
+    // A request whose session was aborted gives nothing more.
+    if (i.aborted && i.aborted->load() && !i.CheckLimits())
+        return -1;
     size_t n = i.Available() < size ? i.Available() : size;
     if (n > 0) {
         std::memcpy(buffer, i.pending.data() + i.readPos, n);

@@ -12,30 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "rqCore.h"
 #include "rqFiles.h"
 #include "rqProfile.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// A private folder, removed afterwards.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "rqtest.XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 TEST(LogLine, ShapesByLevel) {
     struct Row {
@@ -120,13 +103,13 @@ TEST_F(LogFile, AppendsCrLfLinesAndRewriteEmpties) {
     rqTypedArg args[] = {Text("tex3"), Int(64), Int(32)};
     rqLogAddEx("Texture: Create - \"%s\" Size(%ux%u)", args, 2, 1);
     rqLogAdd(nullptr, 0);
-    EXPECT_EQ(ReadAll(file), "- first\r\n" + std::string(50, '-') +
-                                 "\r\n- Texture: Create - \"tex3\" Size(64x32)\r\n\r\n");
+    EXPECT_EQ(ReadText(file.string()), "- first\r\n" + std::string(50, '-') +
+                                           "\r\n- Texture: Create - \"tex3\" Size(64x32)\r\n\r\n");
     rqLogRewrite(file.string().c_str());
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::file_size(file), 0u);
     rqLogAdd("again", 2);
-    EXPECT_EQ(ReadAll(file), "-- again\r\n");
+    EXPECT_EQ(ReadText(file.string()), "-- again\r\n");
 }
 
 TEST_F(LogFile, OffWritesNothingAndCreatesNoFile) {
@@ -141,7 +124,7 @@ TEST_F(LogFile, BackslashPathsAndUnopenableFiles) {
     fs::create_directory(dir.path / "logs");
     rqSetLogFileName((dir.path.string() + "\\logs\\Game.log").c_str());
     rqLogAdd("in a folder", 0);
-    EXPECT_EQ(ReadAll(dir.path / "logs" / "Game.log"), "in a folder\r\n");
+    EXPECT_EQ(ReadText((dir.path / "logs" / "Game.log").string()), "in a folder\r\n");
     // A folder that does not exist loses the line quietly.
     rqSetLogFileName((dir.path / "none" / "x.log").string().c_str());
     rqLogAdd("lost", 0);
@@ -273,7 +256,7 @@ TEST(Profile, UnreadableFileIsNotOverwritten) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(ReadAll(ini), "[Video]\r\nWidth=800\r\n");
+    EXPECT_EQ(ReadText(ini.string()), "[Video]\r\nWidth=800\r\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -281,12 +264,19 @@ TEST(Profile, UnreadableFileIsNotOverwritten) {
 
 class IniFile : public ::testing::Test {
 protected:
-    std::string name = "rqtest_" + std::to_string(getpid()) + ".ini";
+    // A folder of its own beside the test program, so the check for left-over
+    // temporary files sees only this test's writes.
+    std::string folder = "rqtest_" + std::to_string(getpid()) + "_" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string name = folder + "/game.ini";
     fs::path path = fs::path(rq::ProgramFolder()) / name;
-    void SetUp() override { rqIniAssign(name.c_str()); }
+    void SetUp() override {
+        fs::create_directory(path.parent_path());
+        rqIniAssign(name.c_str());
+    }
     void TearDown() override {
         rqIniAssign(nullptr);
-        fs::remove(path);
+        fs::remove_all(path.parent_path());
     }
 };
 
@@ -295,7 +285,7 @@ TEST_F(IniFile, RoundTripsEveryKind) {
     rqIniWriteInt("Player", "Score", -1234);
     rqIniWriteBool("Options", "Sound", 1);
     rqIniWriteBool("Options", "Music", 0);
-    EXPECT_EQ(ReadAll(path),
+    EXPECT_EQ(ReadText(path.string()),
               "[Player]\r\nName=Ann\r\nScore=-1234\r\n[Options]\r\nSound=1\r\nMusic=0\r\n");
     EXPECT_STREQ(rqIniReadStr("player", "name"), "Ann");
     EXPECT_EQ(rqIniReadInt("Player", "Score"), -1234);
@@ -307,8 +297,7 @@ TEST_F(IniFile, RoundTripsEveryKind) {
     EXPECT_EQ(rqIniReadInt("Nobody", "Score"), 0);
     // No temporary file is left beside it.
     for (const auto& entry : fs::directory_iterator(path.parent_path()))
-        EXPECT_EQ(entry.path().filename().string().rfind(name + ".", 0), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path(), path);
 }
 
 TEST_F(IniFile, ReadsLimitsAndTruthiness) {

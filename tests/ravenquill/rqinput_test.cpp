@@ -360,6 +360,7 @@ TEST(WindowProcedure, PaintRunsFramesOnlyAfterStartUp) {
 }
 
 TEST(WindowProcedure, MusicNoticeReplaysOnlyOnSuccess) {
+    const auto replay = rq::Hooks().mciReplay;
     rq::Hooks().mciReplay = [] { ++g_replays; };
     g_replays = 0;
     rq::HandleMessage(win::Message{nullptr, rq::MM_MCINOTIFY, 4, 0}); // aborted
@@ -369,6 +370,7 @@ TEST(WindowProcedure, MusicNoticeReplaysOnlyOnSuccess) {
     rq::Hooks().mciReplay = nullptr;
     // Without a music family the notice is harmless.
     rq::HandleMessage(win::Message{nullptr, rq::MM_MCINOTIFY, rq::MCI_NOTIFY_SUCCESSFUL, 0});
+    rq::Hooks().mciReplay = replay;
 }
 
 // System keys (Alt combinations, F10) reach no input table.

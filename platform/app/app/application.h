@@ -138,7 +138,7 @@ private:
     Options options_;
     std::vector<std::unique_ptr<Window>> windows_;
     bool sdlVideo_ = false;
-    uint32_t audioDevice_ = 0;
+    bool audioOpen_ = false;
     bool exiting_ = false;
     int exitCode_ = 0;
     double lastFrame_ = -1;
