@@ -13,7 +13,7 @@ PACKAGES=(
     nlohmann-json3-dev rapidjson-dev fonts-dejavu-core
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils
-    imagemagick tmux sox vorbis-tools curl
+    imagemagick tmux sox vorbis-tools curl locales
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)
