@@ -9,6 +9,7 @@
 
 #include "copperlagoon.h"
 #include "dstreammem.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -46,18 +47,6 @@ void BM_FindPath64x64(benchmark::State& state) {
 BENCHMARK(BM_FindPath64x64)->Unit(benchmark::kMicrosecond);
 
 // The game's work area holds 5 x 9 cells: a maze of that size with loops.
-const char* const kMaze[] = {
-    ".....", //
-    ". . .", //
-    ".....", //
-    "..  .", //
-    ".....", //
-    ". ...", //
-    ".....", //
-    ".  ..", //
-    ".....",
-};
-
 struct TSaved {
     PEntity E;
     TVec2f Pos, ViewDir, MoveDir;
@@ -72,12 +61,9 @@ void BM_WorldStep200(benchmark::State& state) {
     SetTimerSource(&Now);
     gNow = 100000;
     TMaze& maze = GameScene.Maze;
-    maze.Init();
-    for (int r = 0; r < 9; ++r)
-        for (int c = 0; kMaze[r][c]; ++c)
-            if (kMaze[r][c] != ' ')
-                maze.Add({c, r});
-    maze.Setup({0, 100}, {128, 128});
+    // The game's work area holds 5 x 9 cells: a maze of that size with loops.
+    BuildMaze(maze,
+              {".....", ". . .", ".....", "..  .", ".....", ". ...", ".....", ".  ..", "....."});
     Global.Config.Init();
     std::string config = "{ letters: {"
                          " E: { tags: [explorer], speed: 200 },"

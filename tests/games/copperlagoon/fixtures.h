@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "djson.h"
+#include "dmaze.h"
 #include "dstreammem.h"
 
 // A fresh folder with data/user/ that is the current folder while alive.
@@ -67,4 +69,19 @@ inline TDoc Doc(const std::string& text) {
     ParseJson(TData(TStreamMem::Create(copy.data(), int64_t(copy.size()), false), true), *doc,
               false);
     return doc;
+}
+
+// A maze with cells where the rows hold a non-blank character, placed as the
+// game places its mazes unless told otherwise.
+inline void BuildMaze(TMaze& maze, std::initializer_list<const char*> rows, TVec2f pos = {0, 100},
+                      TVec2f cell = {128, 128}) {
+    maze.Init();
+    int r = 0;
+    for (const char* row : rows) {
+        for (int c = 0; row[c]; ++c)
+            if (row[c] != ' ')
+                maze.Add({c, r});
+        ++r;
+    }
+    maze.Setup(pos, cell);
 }

@@ -40,18 +40,7 @@ protected:
     }
 
     // Cells where the rows hold a non-blank character.
-    void Grid(std::initializer_list<const char*> rows) {
-        TMaze& maze = GameScene.Maze;
-        maze.Init();
-        int r = 0;
-        for (const char* row : rows) {
-            for (int c = 0; row[c]; ++c)
-                if (row[c] != ' ')
-                    maze.Add({c, r});
-            ++r;
-        }
-        maze.Setup({0, 100}, {128, 128});
-    }
+    void Grid(std::initializer_list<const char*> rows) { BuildMaze(GameScene.Maze, rows); }
 
     PEntity Spawn(const std::string& description, TVec2f pos) {
         FDescriptions.push_back(Doc(description));

@@ -7,22 +7,9 @@
 #include <vector>
 
 #include "dmaze.h"
+#include "fixtures.h"
 
 namespace {
-
-// Cells where the rows hold a non-blank character, placed like the game's.
-void Build(TMaze& maze, std::initializer_list<const char*> rows, TVec2f pos = {0, 100},
-           TVec2f cell = {128, 128}) {
-    maze.Init();
-    int r = 0;
-    for (const char* row : rows) {
-        for (int c = 0; row[c]; ++c)
-            if (row[c] != ' ')
-                maze.Add({c, r});
-        ++r;
-    }
-    maze.Setup(pos, cell);
-}
 
 TVec2f Centre(int c, int r) {
     return {c * 128.0f + 64, r * 128.0f + 164};
@@ -46,14 +33,14 @@ TEST(Maze, WallCounts) {
     };
     for (const auto& c : cases) {
         TMaze maze;
-        Build(maze, c.Rows);
+        BuildMaze(maze, c.Rows);
         EXPECT_EQ(maze.Walls.size(), c.Walls) << c.Name;
     }
 }
 
 TEST(Maze, WallsOfOneCellGoClockwiseWithInwardNormals) {
     TMaze maze;
-    Build(maze, {"#"}, {10, 20}, {4, 2});
+    BuildMaze(maze, {"#"}, {10, 20}, {4, 2});
     ASSERT_EQ(maze.Walls.size(), 4u);
     const TVec2f a[4] = {{10, 20}, {14, 20}, {14, 22}, {10, 22}};
     for (int i = 0; i < 4; ++i) {
@@ -67,7 +54,7 @@ TEST(Maze, WallsOfOneCellGoClockwiseWithInwardNormals) {
 
 TEST(Maze, FindPathOnTheRingTakesTheFirstParentInColumnOrder) {
     TMaze maze;
-    Build(maze, {"###", "# #", "###"});
+    BuildMaze(maze, {"###", "# #", "###"});
     TWay way;
     // Two ways of four steps: the wave from (2,2) reaches (0,0) first through
     // the left column, since (1,2) precedes (2,1) in column-major order.
@@ -83,7 +70,7 @@ TEST(Maze, FindPathOnTheRingTakesTheFirstParentInColumnOrder) {
 
 TEST(Maze, FindPathEdgeCases) {
     TMaze maze;
-    Build(maze, {"## #", "   #"});
+    BuildMaze(maze, {"## #", "   #"});
     TWay way{{1, 1}};
     EXPECT_TRUE(maze.FindPath({10, 110}, Centre(0, 0), &AlwaysCanTransit, way));
     EXPECT_EQ(way, TWay{Centre(0, 0)}) << "same cell: its centre";
@@ -100,7 +87,7 @@ TEST(Maze, FindPathEdgeCases) {
 
 TEST(Maze, TransitIsAskedOfTheCellSpreadFrom) {
     TMaze maze;
-    Build(maze, {"###"});
+    BuildMaze(maze, {"###"});
     TWay way;
     // (1,0) cannot be spread from: nothing beyond it is reached from (0,0)...
     EXPECT_FALSE(maze.FindPath(Centre(2, 0), Centre(0, 0), &Blocked, way));
@@ -113,7 +100,7 @@ TEST(Maze, TransitIsAskedOfTheCellSpreadFrom) {
 
 TEST(Maze, RepeatedSearchesGiveTheSameWay) {
     TMaze maze;
-    Build(maze, {"#####", "#   #", "# ###", "#####"});
+    BuildMaze(maze, {"#####", "#   #", "# ###", "#####"});
     TWay first, again;
     ASSERT_TRUE(maze.FindPath(Centre(0, 0), Centre(4, 3), &AlwaysCanTransit, first));
     for (int i = 0; i < 3; ++i) {
@@ -126,7 +113,7 @@ TEST(Maze, RepeatedSearchesGiveTheSameWay) {
 
 TEST(Maze, Point2CellTruncatesTowardZero) {
     TMaze maze;
-    Build(maze, {"##", "##"});
+    BuildMaze(maze, {"##", "##"});
     const struct {
         TVec2f P;
         TVec2i Cell;
@@ -150,7 +137,7 @@ TEST(Maze, IsVisible) {
     // ###
     // # #
     // ###   a ring around a hole: the hole's four walls block sight across it.
-    Build(maze, {"###", "# #", "###"});
+    BuildMaze(maze, {"###", "# #", "###"});
     const struct {
         const char* Name;
         TVec2f A, B;
