@@ -193,10 +193,7 @@ PEntity BuildWayToNearest(TEntity& self, uint32_t mask, TCanTransitFunc transit,
 }
 
 bool ExplorerCanTransit(const TVec2i& from, const TVec2i&) {
-    if (!gTransitMemo.Active)
-        return FarFromGargoyles(from);
-    const int32_t g = GameMaze().CellAt(from);
-    if (g < 0)
+    if (!gTransitMemo.Active || GameMaze().CellAt(from) < 0)
         return FarFromGargoyles(from);
     int8_t& answer =
         gTransitMemo.Answer[size_t(from.X) * size_t(GameMaze().FSize.Y) + size_t(from.Y)];
