@@ -135,11 +135,13 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     // A sleeper with its two pieces of rail, lying across a track that runs
-    // along the image's x axis; 36 px long so rails of sleepers 35 px apart join.
-    ok &= png(s / "sleeper.png", 36, 90, [](cairo_t* cr) {
-        rect(cr, 12, 0, 12, 90, 0x8B5A2B);
-        rect(cr, 0, 18, 36, 6, 0x505050);
-        rect(cr, 0, 66, 36, 6, 0x505050);
+    // along the image's x axis. The rails reach 35 px either way: sleepers lie
+    // 35 px apart, but up to about 65 px where one segment ends and the next
+    // begins, and the rails must join there too.
+    ok &= png(s / "sleeper.png", 70, 90, [](cairo_t* cr) {
+        rect(cr, 29, 0, 12, 90, 0x8B5A2B);
+        rect(cr, 0, 18, 70, 6, 0x505050);
+        rect(cr, 0, 66, 70, 6, 0x505050);
     });
     ok &= png(s / "bogie.png", 40, 70, [](cairo_t* cr) { rect(cr, 0, 0, 40, 70, 0x303030); });
     // A car body, drawn along x (the direction of travel).
