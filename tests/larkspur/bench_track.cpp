@@ -10,17 +10,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <new>
 
 #include "display/random.h"
 #include "track_render.h"
 
-// Every allocation of the process (C++ new goes through malloc too).
+// Every allocation of the process goes through malloc, calloc or realloc;
+// C++ new is counted on its own as well, to tell our code's allocations from
+// those inside cairo and pixman.
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
 extern "C" void* __libc_realloc(void*, size_t);
 namespace {
 std::atomic<uint64_t> g_allocations{0};
-}
+std::atomic<uint64_t> g_news{0};
+} // namespace
 extern "C" void* malloc(size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return __libc_malloc(n);
@@ -32,6 +36,20 @@ extern "C" void* calloc(size_t n, size_t size) {
 extern "C" void* realloc(void* p, size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return __libc_realloc(p, n);
+}
+// GCC sees the replaced pair through inlining and takes free() for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t n) {
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
 }
 
 namespace {
@@ -80,11 +98,12 @@ void run(benchmark::State& state, bool fit) {
     Scene scene(fit);
     for (int i = 0; i < 10; ++i)
         scene.frame(); // warm caches and pools
-    uint64_t before = g_allocations.load();
+    uint64_t all = g_allocations.load(), news = g_news.load();
     for (auto _ : state)
         scene.frame();
-    uint64_t made = g_allocations.load() - before;
-    state.counters["allocs_per_frame"] = double(made) / double(state.iterations());
+    double frames = double(state.iterations());
+    state.counters["new_per_frame"] = double(g_news.load() - news) / frames;
+    state.counters["malloc_per_frame"] = double(g_allocations.load() - all) / frames;
     state.counters["sprites"] = scene.track->trackLayer->numChildren();
 }
 
