@@ -76,6 +76,8 @@ public:
                     failAt(i, "\"next\" names " + std::to_string(id) + ", which no record has");
                 checkBuildable(it->second);
             }
+        for (size_t i = 0; i < track->size(); ++i)
+            checkSpan(i);
         auto entry = first_.find(0);
         if (entry == first_.end())
             fail("there is no entry record (id 0)");
@@ -145,6 +147,37 @@ private:
             if (next->size() < 2)
                 failAt(i, "a switch needs two successors in \"next\"");
         }
+    }
+
+    // Element k of a point that has been checked (0 when missing).
+    static double coord(const json& point, size_t k) {
+        return point.size() > k ? point[k].get<double>() : 0.0;
+    }
+
+    // A segment's sleepers are baked into one bitmap, which its span bounds.
+    void checkSpan(size_t i) const {
+        const json& r = doc_["track"][i];
+        const auto& t = r["type"].get_ref<const std::string&>();
+        const json& from = r["from"];
+        std::vector<const json*> ends;
+        json ahead = json::array({coord(from, 0), coord(from, 1) - 400});
+        auto successorStart = [&](size_t k) {
+            int id;
+            toInt(r["next"][k], id);
+            return &doc_["track"][first_.at(id)]["from"];
+        };
+        if (t == "switch") {
+            ends = {successorStart(0), successorStart(1)};
+        } else if (t == "curve" && !r["next"].empty()) {
+            ends = {successorStart(0)};
+        } else if (t == "curve" || t == "tunnel") {
+            ends = {r.contains("to") ? &r["to"] : &ahead};
+        }
+        for (const json* e : ends)
+            for (size_t k = 0; k < 2; ++k)
+                if (std::abs(coord(*e, k) - coord(from, k)) > Pattern::MAX_SPAN)
+                    failAt(i, "the segment spans more than " +
+                                  std::to_string(int(Pattern::MAX_SPAN)) + " px");
     }
 
     // A record that gets built must be of a kind the game knows.

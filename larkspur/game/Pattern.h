@@ -32,6 +32,8 @@ public:
     // Every point of a pattern lies within this many pixels of its origin, so
     // that a segment's sleepers always fit one bitmap.
     static constexpr double MAX_COORD = 8000;
+    // A segment's extent along x and along y, which bounds its sleeper bitmap.
+    static constexpr double MAX_SPAN = 2048;
     // Segment records a pattern may hold.
     static constexpr size_t MAX_RECORDS = 1024;
 

@@ -40,13 +40,15 @@ void Track::toggle() {
 }
 
 std::shared_ptr<RailsSegment> Track::nextPattern(const std::shared_ptr<RailsSegment>& seg) {
+    // Read first: a pattern that cannot be read leaves the track as it was.
+    const auto& names = level_patterns[level];
+    auto i = static_cast<size_t>(std::floor(display::Random::next() * names.size()));
+    auto added = display::make<Pattern>(names[i] + ".json");
     if (pt_prev)
         pt_prev->remove();
     pt_prev = pt_current;
     pt_current = pt_next;
-    const auto& names = level_patterns[level];
-    auto i = static_cast<size_t>(std::floor(display::Random::next() * names.size()));
-    pt_next = display::make<Pattern>(names[i] + ".json");
+    pt_next = added;
     // Level patterns start at [0, 0]: moved by the joint, they continue without a gap.
     pt_next->transpose(seg->to);
     pt_next->addAll(*trackLayer, *overLayer);

@@ -175,6 +175,18 @@ TEST_F(LarkspurPattern, BadFilesAreErrorsNamingFileAndRecord) {
                  ", record #2 (id 1): \"to\" must be a point [x, y]"},
             Case{"far away", one(R"({"id": 1, "type": "curve", "from": [0,-8001], "next": []})"),
                  ", record #2 (id 1): \"from\" lies more than 8000 px from the origin"},
+            Case{"long curve",
+                 one(R"({"id": 1, "type": "curve", "from": [0,0], "to": [0, -2049], "next": []})"),
+                 ", record #2 (id 1): the segment spans more than 2048 px"},
+            Case{"wide curve",
+                 one(R"({"id": 1, "type": "tunnel", "from": [0,0], "next": []})"
+                     R"(, {"id": 2, "type": "curve", "from": [-2000,0],)"
+                     R"( "to": [100,0], "next": []})"),
+                 ", record #3 (id 2): the segment spans more than 2048 px"},
+            Case{"switch way to a far successor",
+                 one(R"({"id": 1, "type": "switch", "from": [0,0], "next": [0, 2]}, )"
+                     R"({"id": 2, "type": "deadend", "from": [2100, -300], "next": []})"),
+                 ", record #2 (id 1): the segment spans more than 2048 px"},
             Case{"no next", one(R"({"id": 1, "type": "deadend", "from": [0,0]})"),
                  ", record #2 (id 1): \"next\" must be a list of ids"},
             Case{"next holds text",

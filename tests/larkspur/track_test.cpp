@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "display/bitmapdata.h"
 #include "game/Curve.h"
+#include "game/Seed.h"
 #include "game/Switch.h"
 #include "game/Track.h"
 #include "track_fixture.h"
@@ -194,6 +196,47 @@ TEST_F(LarkspurTrack, SeededRunsRepeat) {
     };
     EXPECT_EQ(run(11), run(11));
     EXPECT_NE(run(11), run(12)); // six draws of four: these two seeds differ
+}
+
+TEST_F(LarkspurTrack, UnreadablePatternLeavesTheTrackAsItWas) {
+    auto t = track();
+    auto seg = std::make_shared<game::Curve>(P(0, 0));
+    t->nextPattern(seg);
+    auto prev = t->pt_prev, current = t->pt_current, next = t->pt_next;
+    int sprites = t->trackLayer->numChildren();
+    t->level_patterns = {{"gone"}};
+    EXPECT_THROW(t->nextPattern(seg), std::runtime_error);
+    EXPECT_EQ(t->pt_prev, prev);
+    EXPECT_EQ(t->pt_current, current);
+    EXPECT_EQ(t->pt_next, next);
+    EXPECT_EQ(t->trackLayer->numChildren(), sprites);
+}
+
+TEST_F(LarkspurTrack, SeedFromTheEnvironment) {
+    auto draws = [] {
+        std::vector<double> v;
+        for (int i = 0; i < 4; ++i)
+            v.push_back(display::Random::next());
+        return v;
+    };
+    display::Random::seed(42);
+    auto expected = draws();
+    ::setenv("LARKSPUR_SEED", "42", 1);
+    game::seedRandomFromEnvironment();
+    EXPECT_EQ(draws(), expected);
+    // Not a whole number: said on the trace output, and the source runs on.
+    display::Random::setSource([] { return 0.25; });
+    for (const char* bad : {"", "x1", "-3", "12 ", "99999999999999999999999"}) {
+        ::setenv("LARKSPUR_SEED", bad, 1);
+        testing::internal::CaptureStdout();
+        game::seedRandomFromEnvironment();
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("LARKSPUR_SEED"), std::string::npos)
+            << '"' << bad << '"';
+        EXPECT_EQ(display::Random::next(), 0.25) << '"' << bad << '"';
+    }
+    ::unsetenv("LARKSPUR_SEED");
+    game::seedRandomFromEnvironment(); // unset: nothing changes
+    EXPECT_EQ(display::Random::next(), 0.25);
 }
 
 // The start pattern drawn headless: sleepers where the walk put them, rails

@@ -151,23 +151,29 @@ class LarkspurMenus(unittest.TestCase):
             finally:
                 g.p.kill()
 
-    def test_broken_configuration_is_reported(self):
-        with tempfile.TemporaryDirectory() as tmp, e2e.Display(1200, 1600) as d:
-            stage = e2e.copy_stage("larkspur", tmp)
-            with open(os.path.join(stage, "assets", "config.json"), "w") as f:
-                f.write('{"window": ')
-            p = d.start("larkspur", cwd=stage, env=ENV)
-            try:
-                wid = d.find_window("^Error$")
-                self.assertEqual(d.window_name(wid), "Error")
-                e2e.wait_until(lambda: "config.json" in p.stderr(), what="the error on stderr")
-                self.assertIn("Error: ", p.stderr())
-                d.focus(wid)
-                d.key("Return")
-                self.assertEqual(p.wait(10), 255)  # -1
-            finally:
-                p.kill()
-
+    def test_broken_install_is_reported(self):
+        # A broken configuration or pattern file: the "Error" box, then exit -1.
+        cases = [("assets/config.json", '{"window": ', "config.json"),
+                 ("assets/patterns/l1-2.json",
+                  '{"track": [{"id": 0, "type": "curve", "from": [0, 0], "next": [3]}]}',
+                  'Pattern "assets/patterns/l1-2.json", record #1 (id 0): "next" names 3')]
+        for name, text, message in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp, \
+                    e2e.Display(1200, 1600) as d:
+                stage = e2e.copy_stage("larkspur", tmp)
+                with open(os.path.join(stage, name), "w") as f:
+                    f.write(text)
+                p = d.start("larkspur", cwd=stage, env=ENV)
+                try:
+                    wid = d.find_window("^Error$")
+                    self.assertEqual(d.window_name(wid), "Error")
+                    e2e.wait_until(lambda: message in p.stderr(), what="the error on stderr")
+                    self.assertIn("Error: ", p.stderr())
+                    d.focus(wid)
+                    d.key("Return")
+                    self.assertEqual(p.wait(10), 255)  # -1
+                finally:
+                    p.kill()
 
 if __name__ == "__main__":
     unittest.main()
