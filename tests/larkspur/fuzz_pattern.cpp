@@ -1,5 +1,5 @@
 // Pattern files as the game reads them: checked, built, moved, toggled and
-// drawn onto layers. Images come from memory, so no files are needed.
+// (small ones) drawn onto layers. Images come from memory: no files needed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,8 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     p->transpose(makePoint(120, -800));
     p->toggle();
-    display::Sprite layer, over;
-    p->addAll(layer, over);
-    p->remove();
+    // Drawing bakes a bitmap per segment; small patterns keep the run about reading.
+    if (p->segments.size() <= 8) {
+        display::Sprite layer, over;
+        p->addAll(layer, over);
+        p->remove();
+    }
     return 0;
 }

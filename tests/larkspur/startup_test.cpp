@@ -51,6 +51,20 @@ protected:
         return r + "]";
     }
     std::string root() const { return dir.string() + "/"; }
+    // Starts the game from the folder; the error that stops it, "" when none.
+    std::string startUpError() {
+        std::string error;
+        testing::internal::CaptureStdout();
+        try {
+            ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},
+                                   root());
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        testing::internal::GetCapturedStdout();
+        ApplicationMain::tearDown();
+        return error;
+    }
     // Builds a library and returns what it traced.
     std::string load(std::shared_ptr<DefaultAssetLibrary>& lib) {
         testing::internal::CaptureStdout();
@@ -160,17 +174,8 @@ TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
             write("manifest", manifest(rec));
         if (c.config)
             write("assets/config.json", c.config);
-        testing::internal::CaptureStdout();
-        try {
-            ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},
-                                   root());
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-                << c.what << ": " << e.what();
-        }
-        testing::internal::GetCapturedStdout();
-        ApplicationMain::tearDown();
+        std::string e = startUpError();
+        EXPECT_NE(e.find(c.message), std::string::npos) << c.what << ": " << e;
     }
 }
 
@@ -201,24 +206,12 @@ TEST_F(LarkspurStartup, BadPatternIsAStartUpError) {
             write(std::string("assets/patterns/") + c.file, c.text);
         else
             fs::remove(file);
-        testing::internal::CaptureStdout();
-        try {
-            ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},
-                                   root());
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-                << c.what << ": " << e.what();
-        }
-        testing::internal::GetCapturedStdout();
-        ApplicationMain::tearDown();
+        std::string e = startUpError();
+        EXPECT_NE(e.find(c.message), std::string::npos) << c.what << ": " << e;
         write(std::string("assets/patterns/") + c.file, good);
     }
     // With every pattern back in place the game starts.
-    testing::internal::CaptureStdout();
-    EXPECT_NO_THROW(ApplicationMain::setUp(ApplicationMain::makeConfig(),
-                                           {true, [this] { return now; }}, root()));
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(startUpError(), "");
 }
 
 TEST(LarkspurSettings, ProjectSettings) {
