@@ -18,26 +18,11 @@ namespace {
 
 using namespace track_test;
 
-// Two straight pieces (0,0)-(0,-400)-(0,-800), a switch whose left way runs
-// straight on to an open end at (0,-1600) and whose right way bends to
-// (100,-1200) and a dead end 100 px further.
-std::string startPattern(int direction) {
-    return R"({"track": [
-        {"id": 0, "type": "curve", "from": [0, 0], "next": [1]},
-        {"id": 1, "type": "curve", "from": [0, -400], "next": [2]},
-        {"id": 2, "type": "switch", "from": [0, -800], "next": [3, 4], "direction": )" +
-           std::to_string(direction) + R"(},
-        {"id": 3, "type": "curve", "from": [0, -1200], "to": [0, -1600], "next": []},
-        {"id": 4, "type": "curve", "from": [100, -1200], "next": [5]},
-        {"id": 5, "type": "deadend", "from": [100, -1300], "next": []}
-    ]})";
-}
-
 class LarkspurTrain : public TrackTest {
 protected:
     void SetUp() override {
         TrackTest::SetUp();
-        pattern("start.json", startPattern(-1));
+        pattern("start.json", forkPattern(-1));
         pattern("t0.json", R"({"track": [
             {"id": 0, "type": "curve", "from": [0, 0], "to": [0, -400], "next": []}]})");
     }
@@ -146,7 +131,7 @@ TEST_F(LarkspurTrain, TheWayTakenIsTheOneSetWhenTheFirstBogieEnters) {
 }
 
 TEST_F(LarkspurTrain, DeadEndDerailsOnceThenTheBogieDrifts) {
-    pattern("start.json", startPattern(1)); // the way to the dead end
+    pattern("start.json", forkPattern(1)); // the way to the dead end
     auto t = track();
     auto b = bogieOn(t);
     int derailed = 0;
