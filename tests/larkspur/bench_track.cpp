@@ -1,7 +1,10 @@
 // One frame's drawing of the track at the game's window size (540 x 960):
-// three joined patterns through the kit's renderer, as the game screen will
-// show them (design space scaled by 0.5, the camera on a joint). Also counts
-// the allocations a frame makes once the track is built.
+// three joined patterns through the kit's renderer, as the game screen shows
+// them (design space scaled by 0.5, the camera on a joint); then whole frames
+// of a running game (its rules, the train, the gauge and the texts, drawn).
+// Counts the allocations a frame makes once everything is built. Last, a soak:
+// ten minutes of game time on the injected clock, crash after crash, with the
+// heap in use measured along the way.
 //
 // Run pinned to one core, e.g.
 //   taskset -c 2 build/tests/larkspur/larkspur_track_bench --benchmark_repetitions=5
@@ -12,7 +15,15 @@
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
+
+#include "ApplicationMain.h"
+#include "Main.h"
 #include "display/random.h"
+#include "game/GameMain.h"
+#include "game/GameOver.h"
+#include "menu/Item.h"
+#include "menu/PauseMenu.h"
 #include "track_render.h"
 
 // Every allocation of the process goes through malloc, calloc or realloc;
@@ -116,6 +127,139 @@ void BM_TrackFrameAllInView(benchmark::State& state) {
     run(state, true);
 }
 BENCHMARK(BM_TrackFrameAllInView)->Unit(benchmark::kMillisecond);
+
+// The whole game, started as the program starts it, without a window.
+struct Game {
+    double now = 0;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 540, 960);
+    cairo_t* cr = cairo_create(target);
+    Game() {
+        ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},
+                               LARKSPUR_STAGE);
+    }
+    ~Game() {
+        game::GameMain::instance.reset();
+        ApplicationMain::tearDown();
+        cairo_destroy(cr);
+        cairo_surface_destroy(target);
+    }
+    // Rules, train and sounds of one frame (no drawing).
+    void step() {
+        now += 1.0 / 30;
+        ApplicationMain::application->frame();
+    }
+    void render() {
+        ApplicationMain::application->renderTo(cr);
+        cairo_surface_flush(target);
+    }
+    // A running game: key chosen, the prompt gone, the train at full speed.
+    std::shared_ptr<game::GameMain> start(uint64_t seed) {
+        display::Random::seed(seed);
+        auto g = display::make<game::GameMain>();
+        Main::Instance->setState(g, false);
+        display::Lib::stage()->keyDown('X');
+        g->train->set_speed(5);
+        for (int i = 0; i < 90; ++i)
+            step();
+        return g;
+    }
+};
+
+// Seed 6 runs for minutes without meeting a dead end.
+constexpr uint64_t RUNNING_SEED = 6;
+
+void BM_GameFrame(benchmark::State& state) {
+    Game session;
+    auto g = session.start(RUNNING_SEED);
+    uint64_t news = g_news.load(), all = g_allocations.load();
+    int allocatingFrames = 0;
+    for (auto _ : state) {
+        uint64_t before = g_news.load();
+        session.step();
+        session.render();
+        allocatingFrames += g_news.load() != before;
+    }
+    double frames = double(state.iterations());
+    state.counters["new_per_frame"] = double(g_news.load() - news) / frames;
+    state.counters["malloc_per_frame"] = double(g_allocations.load() - all) / frames;
+    // Frames whose own C++ code allocated at all: joining a pattern, a new play
+    // of a sound.
+    state.counters["frames_with_new"] = allocatingFrames / frames;
+    state.counters["km"] = g->train->get_totalDistance() / 5000;
+    state.counters["derailed"] = g->derailed;
+}
+// Fixed length: 30 s of game time, so the train is still running at the end.
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->Iterations(900);
+
+void BM_GameRender(benchmark::State& state) {
+    Game session;
+    auto g = session.start(RUNNING_SEED);
+    for (int i = 0; i < 10; ++i)
+        session.render();
+    uint64_t news = g_news.load(), all = g_allocations.load();
+    for (auto _ : state)
+        session.render();
+    double frames = double(state.iterations());
+    state.counters["new_per_frame"] = double(g_news.load() - news) / frames;
+    state.counters["malloc_per_frame"] = double(g_allocations.load() - all) / frames;
+}
+BENCHMARK(BM_GameRender)->Unit(benchmark::kMillisecond);
+
+// Ten minutes of game time: crash after crash. Each game runs until the crash
+// screen, which starts the next one; every fourth game is left through the
+// pause menu for a new one instead. Nothing is drawn. The heap in use is
+// measured after the first minute and at the end.
+void BM_Soak10GameMinutes(benchmark::State& state) {
+    for (auto _ : state) {
+        Game session;
+        display::Random::seed(1);
+        auto* stage = display::Lib::stage();
+        auto click = [&](const display::DisplayObject& o) {
+            auto b = o.getBounds(nullptr);
+            stage->mouseDown(b.x + b.width / 2, b.y + b.height / 2);
+            stage->mouseUp(b.x + b.width / 2, b.y + b.height / 2);
+        };
+        Main::Instance->setState(display::make<game::GameMain>(), false);
+        const int minute = 30 * 60;
+        size_t heapAfterMinute = 0;
+        int games = 1, crashes = 0, sinceStart = 0;
+        for (int frame = 0; frame < 10 * minute; ++frame) {
+            session.step();
+            ++sinceStart;
+            if (frame == minute)
+                heapAfterMinute = mallinfo2().uordblks;
+            auto current = Main::Instance->currentState;
+            bool switching = Main::Instance->stateLayer->numChildren() > 1; // a fade runs
+            if (auto g = std::dynamic_pointer_cast<game::GameMain>(current)) {
+                if (g->choosenKey == 0 && sinceStart > 15)
+                    stage->keyDown('X');
+                if (g->choosenKey && !g->train->derailed && g->train->speed < 5)
+                    g->train->set_speed(5);
+                if (games % 4 == 0 && sinceStart == 300)
+                    stage->keyDown(27); // Escape, then "Новая игра" below
+            } else if (auto over = std::dynamic_pointer_cast<game::GameOver>(current)) {
+                if (!switching) {
+                    ++crashes;
+                    ++games;
+                    sinceStart = -30; // the switch to the new game
+                    click(*over->getChildAt(1)); // "Повторить"
+                }
+            } else if (auto pause = std::dynamic_pointer_cast<menu::PauseMenu>(current);
+                       pause && !switching) {
+                ++games;
+                sinceStart = -30;
+                pause->items.at(1)->act(); // "Новая игра"
+            }
+        }
+        size_t heapAtEnd = mallinfo2().uordblks;
+        state.counters["games"] = games;
+        state.counters["crashes"] = crashes;
+        state.counters["heap_after_1min_kB"] = double(heapAfterMinute) / 1024;
+        state.counters["heap_after_10min_kB"] = double(heapAtEnd) / 1024;
+        state.counters["growth_kB"] = (double(heapAtEnd) - double(heapAfterMinute)) / 1024;
+    }
+}
+BENCHMARK(BM_Soak10GameMinutes)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
