@@ -216,9 +216,9 @@ int main(int argc, char** argv) {
                   return float(env * (0.3 * std::sin(2 * M_PI * 2400 * t) +
                                       0.1 * std::uniform_real_distribution<double>(-1, 1)(g)));
               }));
+    // The loudest of the three by far (tests pick it out of a recording).
     ok &= ogg(snd / "wreck.ogg", synth(1.2, [](double t, std::mt19937& g) {
-                  return float(std::exp(-t * 3) *
-                               std::uniform_real_distribution<double>(-0.8, 0.8)(g));
+                  return float(std::exp(-t * 2) * std::uniform_real_distribution<double>(-1, 1)(g));
               }));
 
     if (!ok) {
