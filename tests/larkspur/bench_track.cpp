@@ -105,16 +105,28 @@ struct Scene {
     }
 };
 
-void run(benchmark::State& state, bool fit) {
-    Scene scene(fit);
+// Runs `frame` once per iteration, after ten to warm caches and pools, and
+// reports the allocations per frame and the share of frames whose own C++
+// code allocated at all.
+template <class Frame> void measure(benchmark::State& state, Frame frame) {
     for (int i = 0; i < 10; ++i)
-        scene.frame(); // warm caches and pools
+        frame();
     uint64_t all = g_allocations.load(), news = g_news.load();
-    for (auto _ : state)
-        scene.frame();
+    int allocating = 0;
+    for (auto _ : state) {
+        uint64_t before = g_news.load();
+        frame();
+        allocating += g_news.load() != before;
+    }
     double frames = double(state.iterations());
     state.counters["new_per_frame"] = double(g_news.load() - news) / frames;
     state.counters["malloc_per_frame"] = double(g_allocations.load() - all) / frames;
+    state.counters["frames_with_new"] = allocating / frames;
+}
+
+void run(benchmark::State& state, bool fit) {
+    Scene scene(fit);
+    measure(state, [&] { scene.frame(); });
     state.counters["sprites"] = scene.track->trackLayer->numChildren();
 }
 
@@ -168,23 +180,14 @@ struct Game {
 // Seed 6 runs for minutes without meeting a dead end.
 constexpr uint64_t RUNNING_SEED = 6;
 
+// Frames that allocate: joining a pattern, a new play of a sound.
 void BM_GameFrame(benchmark::State& state) {
     Game session;
     auto g = session.start(RUNNING_SEED);
-    uint64_t news = g_news.load(), all = g_allocations.load();
-    int allocatingFrames = 0;
-    for (auto _ : state) {
-        uint64_t before = g_news.load();
+    measure(state, [&] {
         session.step();
         session.render();
-        allocatingFrames += g_news.load() != before;
-    }
-    double frames = double(state.iterations());
-    state.counters["new_per_frame"] = double(g_news.load() - news) / frames;
-    state.counters["malloc_per_frame"] = double(g_allocations.load() - all) / frames;
-    // Frames whose own C++ code allocated at all: joining a pattern, a new play
-    // of a sound.
-    state.counters["frames_with_new"] = allocatingFrames / frames;
+    });
     state.counters["km"] = g->train->get_totalDistance() / 5000;
     state.counters["derailed"] = g->derailed;
 }
@@ -193,15 +196,8 @@ BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->Iterations(900);
 
 void BM_GameRender(benchmark::State& state) {
     Game session;
-    auto g = session.start(RUNNING_SEED);
-    for (int i = 0; i < 10; ++i)
-        session.render();
-    uint64_t news = g_news.load(), all = g_allocations.load();
-    for (auto _ : state)
-        session.render();
-    double frames = double(state.iterations());
-    state.counters["new_per_frame"] = double(g_news.load() - news) / frames;
-    state.counters["malloc_per_frame"] = double(g_allocations.load() - all) / frames;
+    session.start(RUNNING_SEED);
+    measure(state, [&] { session.render(); });
 }
 BENCHMARK(BM_GameRender)->Unit(benchmark::kMillisecond);
 
@@ -241,7 +237,7 @@ void BM_Soak10GameMinutes(benchmark::State& state) {
                 if (!switching) {
                     ++crashes;
                     ++games;
-                    sinceStart = -30; // the switch to the new game
+                    sinceStart = -30;            // the switch to the new game
                     click(*over->getChildAt(1)); // "Повторить"
                 }
             } else if (auto pause = std::dynamic_pointer_cast<menu::PauseMenu>(current);

@@ -42,6 +42,15 @@ protected:
         return std::static_pointer_cast<game::Switch>(seg(t, 2));
     }
     std::shared_ptr<game::Pattern> first;
+    // Three cars put on the track as the game puts them.
+    static std::shared_ptr<game::Train> trainOn(const std::shared_ptr<game::Track>& t) {
+        std::vector<std::shared_ptr<game::Car>> cars;
+        for (int i = 0; i < 3; ++i)
+            cars.push_back(display::make<game::Car>());
+        auto train = display::make<game::Train>(cars);
+        train->set_track(t);
+        return train;
+    }
     static std::shared_ptr<game::Bogie> bogieOn(const std::shared_ptr<game::Track>& t) {
         auto b = display::make<game::Bogie>();
         b->set_track(t);
@@ -184,11 +193,8 @@ TEST_F(LarkspurTrain, AnOpenEndNoPatternWasLinkedToLeavesTheRailsSilently) {
 
 TEST_F(LarkspurTrain, CarsArePlacedOneBehindTheOther) {
     auto t = track();
-    std::vector<std::shared_ptr<game::Car>> cars;
-    for (int i = 0; i < 3; ++i)
-        cars.push_back(display::make<game::Car>());
-    auto train = display::make<game::Train>(cars);
-    train->set_track(t);
+    auto train = trainOn(t);
+    const auto& cars = train->cars;
     // Car i: back bogie i x 220 px from the start, front bogie 150 px further;
     // the first car is last in line.
     for (int i = 0; i < 3; ++i) {
@@ -230,11 +236,8 @@ TEST_F(LarkspurTrain, CarsArePlacedOneBehindTheOther) {
 
 TEST_F(LarkspurTrain, ADerailmentTravelsFromBogieThroughCarToTrain) {
     auto t = track();
-    std::vector<std::shared_ptr<game::Car>> cars;
-    for (int i = 0; i < 3; ++i)
-        cars.push_back(display::make<game::Car>());
-    auto train = display::make<game::Train>(cars);
-    train->set_track(t);
+    auto train = trainOn(t);
+    const auto& cars = train->cars;
     std::vector<std::string> seen;
     cars[2]->addEventListener(game::DERAILED, [&](display::Event&) {
         seen.push_back(std::string("car ") + (cars[2]->derailed ? "derailed" : "on the rails"));
