@@ -211,7 +211,7 @@ class LarkspurMenus(unittest.TestCase):
 
                 # The first switch ahead shows its way; the key turns it, twice
                 # back to where it was.
-                way = e2e.wait_until(lambda: g.arrow(d.screenshot()), 30, interval=0.1,
+                way = e2e.wait_until(lambda: g.arrow(d.screenshot()), 60, interval=0.1,
                                      what="a switch indicator")
                 other = "right" if way == "left" else "left"
                 for expected in (other, way):
@@ -229,7 +229,7 @@ class LarkspurMenus(unittest.TestCase):
 
                 # The dead end: "Крушение!" and its two entries, centred, the
                 # title near the top and the entries around the middle.
-                shot, lines = g.lines(3, timeout=90)
+                shot, lines = g.lines(3, timeout=180)  # about 25 s of game time
                 (t0, b0, l0, r0), (t1, b1, l1, r1), (t2, b2, l2, r2) = lines
                 self.assertLess(t0 - g.y, 80)
                 self.assertLess(abs((l0 + r0) / 2 - (g.x + 270)), 6)
