@@ -204,7 +204,7 @@ BENCHMARK(BM_GameRender)->Unit(benchmark::kMillisecond);
 // Ten minutes of game time: crash after crash. Each game runs until the crash
 // screen, which starts the next one; every fourth game is left through the
 // pause menu for a new one instead. Nothing is drawn. The heap in use is
-// measured after the first minute and at the end.
+// measured after every minute.
 void BM_Soak10GameMinutes(benchmark::State& state) {
     for (auto _ : state) {
         Game session;
@@ -217,13 +217,16 @@ void BM_Soak10GameMinutes(benchmark::State& state) {
         };
         Main::Instance->setState(display::make<game::GameMain>(), false);
         const int minute = 30 * 60;
-        size_t heapAfterMinute = 0;
+        size_t heapAfterMinute = 0, heapMax = 0;
         int games = 1, crashes = 0, sinceStart = 0;
         for (int frame = 0; frame < 10 * minute; ++frame) {
             session.step();
             ++sinceStart;
-            if (frame == minute)
-                heapAfterMinute = mallinfo2().uordblks;
+            if (frame % minute == 0 && frame > 0) {
+                size_t heap = mallinfo2().uordblks;
+                heapAfterMinute = heapAfterMinute ? heapAfterMinute : heap;
+                heapMax = std::max(heapMax, heap);
+            }
             auto current = Main::Instance->currentState;
             bool switching = Main::Instance->stateLayer->numChildren() > 1; // a fade runs
             if (auto g = std::dynamic_pointer_cast<game::GameMain>(current)) {
@@ -252,6 +255,7 @@ void BM_Soak10GameMinutes(benchmark::State& state) {
         state.counters["crashes"] = crashes;
         state.counters["heap_after_1min_kB"] = double(heapAfterMinute) / 1024;
         state.counters["heap_after_10min_kB"] = double(heapAtEnd) / 1024;
+        state.counters["heap_max_kB"] = double(std::max(heapMax, heapAtEnd)) / 1024;
         state.counters["growth_kB"] = (double(heapAtEnd) - double(heapAfterMinute)) / 1024;
     }
 }
