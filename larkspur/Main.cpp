@@ -7,6 +7,8 @@
 
 #include "app/application.h"
 #include "display/assets.h"
+#include "game/Seed.h"
+#include "game/Track.h"
 #include "menu/MenuMain.h"
 
 std::shared_ptr<Main> Main::Instance;
@@ -46,6 +48,10 @@ void Main::init() {
         app::Window& w = application->window(0);
         w.resize(width > 0 ? width : w.width(), height > 0 ? height : w.height());
     }
+
+    // A broken pattern file is a broken install: better now than mid-game.
+    game::Track::checkPatterns();
+    game::seedRandomFromEnvironment();
 
     common::State::target_width = 1080;
     common::State::target_height = 1920;

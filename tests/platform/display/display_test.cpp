@@ -9,6 +9,7 @@
 
 #include "display/bitmapdata.h"
 #include "display/display.h"
+#include "display/random.h"
 
 using namespace display;
 
@@ -478,6 +479,27 @@ TEST(DisplayBitmapDraw, ZeroScaleDrawsNothingAndBadSizesThrow) {
     EXPECT_THROW(BitmapData(0, 5), std::invalid_argument);
     EXPECT_THROW(BitmapData(5, -1), std::invalid_argument);
     EXPECT_THROW(BitmapData::fromPng("/nonexistent/x.png"), std::runtime_error);
+}
+
+TEST(DisplayRandom, OneSeedOneSequence) {
+    auto draw = [] {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i)
+            v.push_back(Random::next());
+        return v;
+    };
+    Random::setSource([] { return 0.25; });
+    Random::seed(7);
+    auto first = draw(); // seeding also drops a replaced source
+    Random::seed(7);
+    EXPECT_EQ(draw(), first);
+    Random::seed(8);
+    EXPECT_NE(draw(), first);
+    for (double r : first) {
+        EXPECT_GE(r, 0.0);
+        EXPECT_LT(r, 1.0);
+    }
+    Random::setSource(nullptr);
 }
 
 } // namespace
