@@ -44,7 +44,7 @@ def text_lines(shot, box):
 class Game:
     def __init__(self, d, cwd=None, env=None):
         self.d = d
-        self.p = d.start("larkspur", cwd=cwd, env=dict(ENV, **(env or {})))
+        self.p = d.start("larkspur", cwd=cwd, env=env)
         # Main sizes the window from assets/config.json (540 x 960).
         def sized():
             try:
@@ -305,7 +305,7 @@ class LarkspurMenus(unittest.TestCase):
                 stage = e2e.copy_stage("larkspur", tmp)
                 with open(os.path.join(stage, name), "w") as f:
                     f.write(text)
-                p = d.start("larkspur", cwd=stage, env=ENV)
+                p = d.start("larkspur", cwd=stage)
                 try:
                     wid = d.find_window("^Error$")
                     self.assertEqual(d.window_name(wid), "Error")
@@ -323,7 +323,7 @@ class LarkspurWindow(unittest.TestCase):
         if config is not None:
             with open(os.path.join(stage, "assets", "config.json"), "w") as f:
                 f.write(config)
-        return d.start("larkspur", cwd=stage, env=ENV)
+        return d.start("larkspur", cwd=stage)
 
     def test_window_fits_its_display_centred(self):
         cases = [
@@ -368,7 +368,6 @@ class LarkspurWindow(unittest.TestCase):
 
     def test_no_display_is_a_clear_error(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        env.update(ENV)
         p = e2e.Program("larkspur", env=env)
         try:
             self.assertEqual(p.wait(20), 1)
