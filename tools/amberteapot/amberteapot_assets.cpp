@@ -3,7 +3,8 @@
 // and splash logos, five WAV effects and the looping Ogg track. Everything
 // is drawn from code in flat colours, so tests can check pixels.
 //
-//   amberteapot_assets OUT_DIR     (writes OUT_DIR/data/...)
+//   amberteapot_assets OUT_DIR FACE.ttf     (writes OUT_DIR/data/...)
+#include <cairo-ft.h>
 #include <cairo.h>
 #include <cstddef>
 #include <cstdio>
@@ -26,6 +27,7 @@
 namespace {
 
 std::string g_out;
+cairo_font_face_t* g_face = nullptr; // the logos' face, straight from its file
 
 [[noreturn]] void Fail(const std::string& message) {
     std::fprintf(stderr, "amberteapot_assets: %s\n", message.c_str());
@@ -98,7 +100,7 @@ void Png(const std::string& name, int w, int h, bool opaque,
 }
 
 void Text(cairo_t* cr, const char* text, double size, double cx, double cy, Rgb fill, Rgb outline) {
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_face(cr, g_face);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
     cairo_text_extents(cr, text, &e);
@@ -443,9 +445,14 @@ void Music() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2)
-        Fail("usage: amberteapot_assets OUT_DIR");
+    if (argc != 3)
+        Fail("usage: amberteapot_assets OUT_DIR FACE.ttf");
     g_out = argv[1];
+    FT_Library ft;
+    FT_Face face;
+    if (FT_Init_FreeType(&ft) || FT_New_Face(ft, argv[2], 0, &face))
+        Fail(std::string("cannot open ") + argv[2]);
+    g_face = cairo_ft_font_face_create_for_ft_face(face, 0);
     Flint();
     BirdSheet();
     SplashSheet();
@@ -455,5 +462,9 @@ int main(int argc, char** argv) {
     ContestLogo();
     Sounds();
     Music();
+    cairo_font_face_destroy(g_face);
+    cairo_debug_reset_static_data();
+    FT_Done_Face(face);
+    FT_Done_FreeType(ft);
     return 0;
 }
