@@ -19,32 +19,27 @@ protected:
         GameTest::SetUp();
         MakeParticles();
         manager.Create();
-        auto* flint = new TSpriteAnimationSet;
-        flint->Name = "Flint";
-        flint->FrameWidth = flint->FrameHeight = 64;
-        flint->Cols = 8;
-        flint->Rows = 2;
-        flint->AddAnimationRange("run", 2, 7, 12);
-        flint->AddAnimationRange("flip", 8, 11, 16);
-        flint->AddAnimationRange("fall", 12, 13, 8);
-        flint->AddAnimationRange("superman", 14, 15, 8);
-        manager.Sprites.Add(flint);
-        auto* bird = new TSpriteAnimationSet;
-        bird->Name = "Bird";
-        bird->FrameWidth = bird->FrameHeight = 32;
-        bird->Cols = 4;
-        bird->Rows = 2;
-        bird->AddAnimationRange("walk", 0, 3, 8);
-        bird->AddAnimationRange("eat", 4, 5, 4);
-        bird->AddAnimationRange("death", 6, 7, 8);
-        manager.Sprites.Add(bird);
-        auto* splash = new TSpriteAnimationSet;
-        splash->Name = "Splash";
-        splash->FrameWidth = splash->FrameHeight = 64;
-        splash->Cols = 4;
-        splash->Rows = 1;
-        splash->AddAnimationRange("splash", 0, 3, 12);
-        manager.Sprites.Add(splash);
+        struct Anim {
+            const char* tag;
+            int32_t from, to;
+            float rate;
+        };
+        auto add = [&](const char* name, uint16_t size, uint16_t cols, uint16_t rows,
+                       std::initializer_list<Anim> anims) {
+            auto* set = new TSpriteAnimationSet;
+            set->Name = name;
+            set->FrameWidth = set->FrameHeight = size;
+            set->Cols = cols;
+            set->Rows = rows;
+            for (const Anim& a : anims)
+                set->AddAnimationRange(a.tag, a.from, a.to, a.rate);
+            manager.Sprites.Add(set);
+        };
+        // the sheets of the game's sprite file
+        add("Flint", 64, 8, 2,
+            {{"run", 2, 7, 12}, {"flip", 8, 11, 16}, {"fall", 12, 13, 8}, {"superman", 14, 15, 8}});
+        add("Bird", 32, 4, 2, {{"walk", 0, 3, 8}, {"eat", 4, 5, 4}, {"death", 6, 7, 8}});
+        add("Splash", 64, 4, 1, {{"splash", 0, 3, 12}});
         runner = NewThing<TPlayer>(manager.GetAnimationSet("Flint"));
         manager.AddSprite(runner);
         runner->SetActive(true);
