@@ -1,5 +1,6 @@
 // The roof-running game: configures the engine library, registers the
 // game's callbacks and hands control to the engine's loop.
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -17,5 +18,10 @@ int main(int argc, char** argv) {
               amber::OnEngineQuit);
     const bool fullScreen = !(argc > 1 && std::strcmp(argv[1], "-nofullscreen") == 0);
     rqStart(1024, 768, 0, 0, fullScreen, 1, 1);
+    // The engine returns quietly when it gets no window (no display).
+    if (!amber::EngineStarted()) {
+        std::fputs("Error: the game window could not be opened (see Log.txt)\n", stderr);
+        return 1;
+    }
     return 0;
 }

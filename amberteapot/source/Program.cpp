@@ -40,6 +40,8 @@ void SetScreenSize(uint16_t width, uint16_t height) {
 
 namespace {
 
+bool g_started = false;
+
 // Reads a switch; a missing key keeps the default (on).
 bool ReadSwitch(const char* key, bool fallback) {
     const char* value = rqIniReadStr(kSettingsSection, key);
@@ -80,7 +82,12 @@ void SaveSettings() {
     rqIniWriteBool(kSettingsSection, "Music", MusicOn);
 }
 
+bool EngineStarted() {
+    return g_started;
+}
+
 void OnEngineInit() {
+    g_started = true;
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
     const std::string line = "Max Texture Units: " + std::to_string(static_cast<uint32_t>(units));

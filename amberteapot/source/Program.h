@@ -32,6 +32,9 @@ constexpr const char* kSettingsSection = "Options";
 void LoadSettings();
 void SaveSettings();
 
+// True once the engine had a window and called OnEngineInit.
+bool EngineStarted();
+
 void OnEngineInit();
 void OnEngineLoad();
 void OnEngineFrame();

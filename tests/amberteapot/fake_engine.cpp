@@ -1,6 +1,7 @@
 #include "fake_engine.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 

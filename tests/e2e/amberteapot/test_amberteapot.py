@@ -195,6 +195,18 @@ class Game(unittest.TestCase):
         with open(os.path.join(self.dir, "amberteapot.ini"), "rb") as f:
             self.assertEqual(f.read(), b"[Options]\r\nSounds=0\r\nMusic=0\r\n")
 
+    def test_no_display_is_an_error(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        p = e2e.Program("amberteapot", ["-nofullscreen"], cwd=self.dir,
+                        env=sanitizer_env(dict(env, SDL_AUDIODRIVER="dummy")))
+        try:
+            self.assertEqual(p.wait(30), 1)
+        finally:
+            p.kill()
+        self.assertIn("Error: the game window could not be opened (see Log.txt)", p.stderr())
+        lines = self.log_lines()
+        self.assertEqual(lines[-3:], ["-- Create Window: Fail", DASHES, "- Ravenquill Stopped."])
+
 
 if __name__ == "__main__":
     unittest.main()
