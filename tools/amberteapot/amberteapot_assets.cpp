@@ -183,15 +183,17 @@ void BirdSheet() {
 }
 
 void SplashSheet() {
-    // 4 cells of 64: a growing splash; the last one stays
-    Png("data/texture/splash.png", 256, 64, false, [](cairo_t* cr) {
+    // 4 cells of 32, the bird's size and place: a growing splash at its feet;
+    // the last one stays
+    Png("data/texture/splash.png", 128, 32, false, [](cairo_t* cr) {
         for (int i = 0; i < 4; ++i) {
-            const double x = i * 64.0 + 32, r = 4 + i * 4;
+            const double x = i * 32.0 + 16, r = 2 + i * 1.5;
             for (int k = 0; k < 6; ++k) {
                 const double a = k * std::numbers::pi / 5 + std::numbers::pi;
-                Circle(cr, kBlood, x + std::cos(a) * r * 1.8, 56 + std::sin(a) * r, 2 + i * 0.8);
+                Circle(cr, kBlood, x + std::cos(a) * r * 2.2, 29 + std::sin(a) * r * 1.5,
+                       1 + i * 0.5);
             }
-            Circle(cr, kBlood, x, 58, r);
+            Circle(cr, kBlood, x, 30, r);
         }
     });
 }
