@@ -76,15 +76,15 @@ RQ_API void rqLogAddEx(const char* format, const rqTypedArg* args, int32_t lastI
             out += *p;
             continue;
         }
-        const char spec = *++p;
+        const char conversion = *++p;
         const intptr_t value = next <= lastIndex ? args[next].value : 0;
         ++next;
-        if (spec == 's')
+        if (conversion == 's')
             out += value ? reinterpret_cast<const char*>(value) : "(null)";
-        else if (spec == 'd' || spec == 'u')
+        else if (conversion == 'd' || conversion == 'u')
             out += std::to_string(value);
         else
-            out += spec;
+            out += conversion;
     }
     rqLogAdd(out.c_str(), level);
 }
