@@ -25,17 +25,6 @@ def close(a, b, tolerance):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
-def sanitizer_env(env):
-    if not e2e.SANITIZED:
-        return env
-    supp = os.path.join(tempfile.gettempdir(), "amberteapot-lsan-%d.supp" % os.getpid())
-    with open(os.path.join(e2e.SOURCE_ROOT, "scripts", "lsan.supp")) as f:
-        text = f.read()
-    with open(supp, "w") as f:
-        f.write(text + "\nleak:libubsan\nleak:libLLVM\nleak:swrast_dri\nleak:libvorbis\n")
-    return dict(env, LSAN_OPTIONS="suppressions=" + supp)
-
-
 class Game(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="amberteapot.")
@@ -46,7 +35,7 @@ class Game(unittest.TestCase):
 
     def start(self, d, *args):
         return d.start("amberteapot", *args, cwd=self.dir,
-                       env=sanitizer_env({"SDL_AUDIODRIVER": "dummy"}))
+                       env={"SDL_AUDIODRIVER": "dummy"})
 
     def log_lines(self):
         with open(os.path.join(self.dir, "Log.txt"), "rb") as f:
@@ -198,7 +187,7 @@ class Game(unittest.TestCase):
     def test_no_display_is_an_error(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         p = e2e.Program("amberteapot", ["-nofullscreen"], cwd=self.dir,
-                        env=sanitizer_env(dict(env, SDL_AUDIODRIVER="dummy")))
+                        env=dict(env, SDL_AUDIODRIVER="dummy"))
         try:
             self.assertEqual(p.wait(30), 1)
         finally:
