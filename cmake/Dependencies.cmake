@@ -4,6 +4,7 @@
 #   Threads::Threads              POSIX threads
 #   SDL2::SDL2                    libsdl2-dev: windows, GL contexts, input, audio output
 #   OpenGL::GL  OpenGL::GLU       libgl-dev, libglu1-mesa-dev
+#   OpenGL::GLX                   libgl-dev: GL entry points by name
 #   ZLIB::ZLIB                    zlib1g-dev
 #   PkgConfig::LZO2               liblzo2-dev (LZO1X)
 #   JPEG::JPEG  PNG::PNG  GIF::GIF  libjpeg-dev, libpng-dev, libgif-dev
@@ -29,7 +30,7 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 find_package(SDL2 REQUIRED)
-find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 if(NOT TARGET OpenGL::GLU)
     message(FATAL_ERROR "GLU not found (Debian package libglu1-mesa-dev)")
 endif()
