@@ -16,6 +16,7 @@ ends as soon as its condition holds, and only a failure takes the whole time.
 Tests wait for what the program shows or writes, never for a fixed time.
 """
 
+import atexit
 import http.server
 import os
 import shutil
@@ -287,16 +288,27 @@ def sanitizer_env(env, leaks=True):
     return env
 
 
+_scratch = None
+
+
+def scratch_file(prefix, suffix):
+    """A new file in this test run's own scratch folder, removed with it at exit."""
+    global _scratch
+    if _scratch is None:
+        _scratch = tempfile.mkdtemp(prefix="e2e.")
+        atexit.register(shutil.rmtree, _scratch, True)
+    fd, path = tempfile.mkstemp(prefix=prefix, suffix=suffix, dir=_scratch)
+    return os.fdopen(fd, "wb"), path
+
+
 class Program:
     """A staged program run from its stage folder (or cwd); output goes to files.
     leaks=False: see sanitizer_env."""
 
     def __init__(self, program, args=(), cwd=None, env=None, binary=None, leaks=True):
         self.cwd = cwd or stage_dir(program)
-        self.out_path = tempfile.mktemp(prefix=program + ".", suffix=".out")
-        self.err_path = tempfile.mktemp(prefix=program + ".", suffix=".err")
-        self._out = open(self.out_path, "wb")
-        self._err = open(self.err_path, "wb")
+        self._out, self.out_path = scratch_file(program + ".", ".out")
+        self._err, self.err_path = scratch_file(program + ".", ".err")
         exe = binary or os.path.join(self.cwd, program)
         env = sanitizer_env(env or dict(os.environ), leaks)
         self.proc = subprocess.Popen([exe, *args], cwd=self.cwd, env=env,
@@ -328,6 +340,8 @@ class Program:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(10)
+        self._out.close()
+        self._err.close()
 
 
 # ---------------------------------------------------------------------------
@@ -341,7 +355,8 @@ class Tmux:
         self.socket = "e2e-%d-%d" % (os.getpid(), id(self))
         self.command, self.cwd, self.width, self.height = command, cwd, width, height
         self.env = env or {}
-        self.status_path = tempfile.mktemp(prefix="tmux.", suffix=".status")
+        status, self.status_path = scratch_file("tmux.", ".status")
+        status.close()
 
     def __enter__(self):
         # The pane runs the command and records its exit status, then stays open.

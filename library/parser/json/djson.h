@@ -68,6 +68,7 @@ public:
     const char* data() const { return View().data(); }
     size_t size() const { return View().size(); }
     bool empty() const { return FBits == 0; }
+    char operator[](size_t i) const { return View()[i]; }
     operator std::string_view() const { return View(); }
     operator std::string() const { return std::string(View()); }
 

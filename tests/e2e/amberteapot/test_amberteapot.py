@@ -25,6 +25,14 @@ def close(a, b, tolerance):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
+def press(d, key):
+    """Down long enough for the game's once-a-frame poll, then up: the game acts
+    on some keys when they are released."""
+    d.key_down(key)
+    time.sleep(0.2)
+    d.key_up(key)
+
+
 class Game(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="amberteapot.")
@@ -88,7 +96,7 @@ class Game(unittest.TestCase):
                 d.focus(wid)
 
                 # a key starts the run: the menu goes, the sky shows
-                d.hold("a", 0.2)
+                press(d, "a")
                 self.wait_for(d, "play", lambda px: px(270, 200) == SKY)
 
                 # left alone the runner falls into a gap: the totals panel
@@ -98,7 +106,7 @@ class Game(unittest.TestCase):
                 self.assertEqual(px(270, 200), SKY)  # the menu stays hidden
 
                 # Escape leads to the menu; the sound switch changes its button
-                d.hold("Escape", 0.2)
+                press(d, "Escape")
                 self.wait_for(d, "menu again", lambda px: px(418, 404) == BLACK)
                 d.move(self.x0 + 900, self.y0 + 700)
                 time.sleep(0.3)
@@ -175,7 +183,7 @@ class Game(unittest.TestCase):
                 self.press_mouse(600, 600)
                 self.wait_for(d, "menu", lambda px: px(418, 404) == TOGGLED_FILL
                               and px(418, 464) == TOGGLED_FILL, timeout=10)
-                d.hold("Escape", 0.2)
+                press(d, "Escape")
                 self.assertEqual(p.wait(20), 0)
             finally:
                 p.kill()

@@ -93,7 +93,7 @@ class Copperlagoon(unittest.TestCase):
 
     def quit(self, d, wid, p):
         d.focus(wid)
-        d.hold("Escape", 0.15)
+        d.hold("Escape", until=lambda: not p.running(), timeout=30)
         self.assertEqual(p.wait(30), 0, p.stderr())
         # Sanitizer builds may add the leak checker's list of suppressions used.
         err = p.stderr()
@@ -130,7 +130,8 @@ class Copperlagoon(unittest.TestCase):
             # Escape leaves a match without recording anything.
             self.open_map(d, ox, oy, 1)
             d.focus(wid)
-            d.hold("Escape", 0.1)
+            d.hold("Escape", until=lambda: caption(d.screenshot(), ox, oy) == "Copper Lagoon",
+                   timeout=30, what="the menu")
             shot = self.wait_caption(d, ox, oy, "Copper Lagoon")
             self.assertEqual(self.read_save(), b'{ "maps" : { "Gatehouse" : "done" } }\n')
             self.quit(d, wid, p)

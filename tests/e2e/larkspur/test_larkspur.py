@@ -115,15 +115,10 @@ class Game:
 def bursts(raw, threshold=0.3, window_ms=100):
     """Loud stretches of the recorded output: the number of runs of 100 ms
     windows whose RMS is above threshold, runs less than 1 s apart joined.
-    The recording is 32-bit float or 16-bit stereo at 44.1 or 48 kHz."""
-    floats = array.array("f")
-    floats.frombytes(raw[:len(raw) // 4 * 4])
-    if floats and all(-1.5 < v < 1.5 for v in floats[:44100]):
-        samples, rate = floats, 44100
-    else:
-        shorts = array.array("h")
-        shorts.frombytes(raw[:len(raw) // 2 * 2])
-        samples, rate = [v / 32768 for v in shorts], 44100
+    The recording is the process's one mixer output: 16-bit stereo at 44.1 kHz."""
+    shorts = array.array("h")
+    shorts.frombytes(raw[:len(raw) // 2 * 2])
+    samples, rate = [v / 32768 for v in shorts], 44100
     step = rate * 2 * window_ms // 1000
     loud = []
     for i in range(0, len(samples) - step, step):
