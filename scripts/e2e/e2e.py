@@ -155,9 +155,11 @@ class Display:
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
+        # No key auto-repeat: a key held until the program has seen it must not
+        # turn into a second press when the program is slow to show it.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
+             "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset", "-r"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
