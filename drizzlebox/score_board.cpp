@@ -68,9 +68,10 @@ std::vector<ScoreEntry> ScoreBoard::parse(std::string_view text) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos)
             end = text.size();
-        // A file edited where lines end in CR LF keeps no CR in the name.
+        // A file edited where lines end in CR LF keeps no CR in the name; none
+        // at its end either, or the name would read back shorter once written.
         size_t last = end;
-        if (last > pos && end < text.size() && text[last - 1] == '\r')
+        while (last > pos && text[last - 1] == '\r')
             --last;
         out.push_back(
             {int32_t(score), std::string(text.substr(pos, std::min(last - pos, kMaxName)))});

@@ -108,7 +108,10 @@ TEST_F(Scores, ReadsHandEditedFilesWithoutSpilling) {
         {"2 5\n6 b\n", {"5:", "6:b"}},            // an empty name does not take the next line
         {"2 5 a\r\n3 b c\r\n", {"5:a", "3:b c"}}, // CR LF line ends
         {"1 5 a\rb\n", {"5:a\rb"}},               // a CR inside a name stays
-        {"2 5 \r\n6 b\r", {"5:", "6:b\r"}},
+        // Trailing CRs go wherever the line ends: a name ending in one would be
+        // written with a CR LF end and read back shorter.
+        {"2 5 \r\n6 b\r", {"5:", "6:b"}},
+        {"-1 5 `\r\r\n", {"5:`"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
