@@ -46,6 +46,10 @@ TEST(JsonMerge, ObjectsMergeByNameArraysAppendScalarsStay) {
          "{ \"s\" : \"keep\", \"t\" : null, \"u\" : false }"},
         {"{}", "{ z: [ { y: [] } ], a: \"x\" }", "{ \"z\" : [ { \"y\" : [  ] } ], \"a\" : \"x\" }"},
         {"{ a: 1 }", "{}", "{ \"a\" : 1 }"},
+        {"{ o: { l: [] } }",
+         "{ t: \"a text longer than inline\", o: { l: [\"one more long text\"] } }",
+         "{ \"o\" : { \"l\" : [ \"one more long text\" ] }, \"t\" : \"a text longer than inline\" "
+         "}"},
         // Nested all the way down: arrays inside merged objects append.
         {"{ o: { p: { q: [1] } } }", "{ o: { p: { q: [2, 3], r: 4 } } }",
          "{ \"o\" : { \"p\" : { \"q\" : [ 1, 2, 3 ], \"r\" : 4 } } }"},
@@ -57,8 +61,9 @@ TEST(JsonMerge, ObjectsMergeByNameArraysAppendScalarsStay) {
         TDoc into = Doc(c.into), from = Doc(c.from);
         const std::string fromBefore = Str(from.get());
         into->Merge(from.get());
-        EXPECT_EQ(Str(into.get()), c.want) << c.into << " <- " << c.from;
         EXPECT_EQ(Str(from.get()), fromBefore) << "the source changed";
+        from.reset(); // what was merged lives in the destination's own memory
+        EXPECT_EQ(Str(into.get()), c.want) << c.into << " <- " << c.from;
     }
 }
 
