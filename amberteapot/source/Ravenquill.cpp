@@ -166,7 +166,7 @@ size_t FileRead(rqFile& file, void* buffer, size_t count) {
         size_t left = static_cast<size_t>(file.size - file.position);
         size_t n = std::min(count, left);
         if (n == 0)
-            return 0;  // an empty read may carry a null buffer
+            return 0; // an empty read may carry a null buffer
         std::memcpy(buffer, file.data + file.position, n);
         file.position += static_cast<int32_t>(n);
         return n;
