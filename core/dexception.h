@@ -9,6 +9,12 @@
 // the process with exit code 1 (_Exit, so it is safe from any thread). Never returns.
 [[noreturn]] void RaiseException(const std::string& message);
 
+// Temporary files of writes in progress: one still listed when the process
+// ends through RaiseException (or exit) is removed, so no half-written file
+// is left beside its target. Safe from any thread.
+void AddExitTempFile(const std::string& path);
+void RemoveExitTempFile(const std::string& path);
+
 // Seam for tests and fuzzers. A handler installed here is called first with the
 // message; if it leaves by throwing (or longjmp) the process goes on, if it
 // returns the default report above runs. nullptr restores the default.

@@ -8,14 +8,17 @@ constexpr int kTuneMs = 100;
 const int kTune[] = {300, 1000, 500, 700};
 } // namespace
 
-std::string askNames(console::Console& con, int playerCount) {
+std::optional<std::string> askNames(console::Console& con, int playerCount) {
     std::string names;
     for (int i = 1; i <= playerCount; ++i) {
         con.write("Player " + std::to_string(i) + " name?\n");
         con.flush();
         if (i > 1)
             names += " and ";
-        names += con.readWord();
+        std::string word = con.readWord();
+        if (word.empty() && con.inputEnded())
+            return std::nullopt;
+        names += word;
     }
     return names;
 }
@@ -49,8 +52,7 @@ bool RainProgram::takeKey(int key) {
                 con.clear();
                 mode = kGame;
             } else if (title.selection == 2) {
-                board.show(con, -1, "");
-                mode = kScores;
+                showScores(-1, "");
             } else {
                 return false;
             }
@@ -63,8 +65,33 @@ bool RainProgram::takeKey(int key) {
     return true;
 }
 
+void RainProgram::showScores(int32_t score, const std::string& name) {
+    board.show(*ps_->con, score, name);
+    shownScore_ = score;
+    shownName_ = name;
+    mode = kScores;
+}
+
+void RainProgram::repaint() {
+    switch (mode) {
+    case kTitle:
+        title.screen.resetShadow();
+        title.redrawNeeded = true;
+        break;
+    case kGame:
+        game.screen.resetShadow();
+        game.redrawNeeded = true;
+        break;
+    case kScores:
+        board.show(*ps_->con, shownScore_, shownName_);
+        break;
+    }
+}
+
 bool RainProgram::pass() {
     console::Console& con = *ps_->con;
+    if (con.screenLost())
+        repaint();
     uint64_t now = clock_();
     double elapsed = double(now - last_);
     last_ = now;
@@ -81,6 +108,8 @@ bool RainProgram::pass() {
             }
             if (!takeKey(key))
                 return false;
+        } else if (con.inputEnded()) {
+            return false; // nobody can play any more
         }
         keyAccumulator = 0;
     }
@@ -97,8 +126,12 @@ bool RainProgram::pass() {
             con.setColor(kYellow);
             // Keys pressed while dying must not end up in the name unseen.
             con.discardInput();
-            std::string names = askNames(con, playerCount);
-            board.insert(con, result, names);
+            std::optional<std::string> names = askNames(con, playerCount);
+            if (!names)
+                return false; // a score without a name is not kept
+            board.insert(con, result, *names);
+            shownScore_ = result;
+            shownName_ = *names;
         }
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "rain_game.h"
@@ -14,8 +15,9 @@ namespace drizzlebox {
 
 enum Mode { kTitle = 0, kGame = 1, kScores = 2 };
 
-// Asks each player's name; two are joined as "ann and bo".
-std::string askNames(console::Console& con, int playerCount);
+// Asks each player's name; two are joined as "ann and bo". Nothing when the
+// input ended before every name was given.
+std::optional<std::string> askNames(console::Console& con, int playerCount);
 
 class RainProgram {
 public:
@@ -25,7 +27,7 @@ public:
 
     // Loads the table and reads the clock for the first time.
     void start();
-    // One pass of the loop; false once EXIT is chosen.
+    // One pass of the loop; false once EXIT is chosen or the input has ended.
     bool pass();
     // Passes until EXIT; returns the program's exit code.
     int run();
@@ -39,11 +41,16 @@ public:
 
 private:
     bool takeKey(int key);
+    void showScores(int32_t score, const std::string& name);
+    // Draws the whole picture of the current screen again.
+    void repaint();
 
     ProgramState* ps_;
     std::function<uint64_t()> clock_;
     std::function<void()> onNewGame_;
     uint64_t last_ = 0;
+    int32_t shownScore_ = -1; // what the score screen shows
+    std::string shownName_;
 };
 
 } // namespace drizzlebox

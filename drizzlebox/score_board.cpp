@@ -1,11 +1,10 @@
 #include "score_board.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "safe_file.h"
 
 namespace drizzlebox {
 
@@ -69,7 +68,13 @@ std::vector<ScoreEntry> ScoreBoard::parse(std::string_view text) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos)
             end = text.size();
-        out.push_back({int32_t(score), std::string(text.substr(pos, end - pos))});
+        // A file edited where lines end in CR LF keeps no CR in the name; none
+        // at its end either, or the name would read back shorter once written.
+        size_t last = end;
+        while (last > pos && text[last - 1] == '\r')
+            --last;
+        out.push_back(
+            {int32_t(score), std::string(text.substr(pos, std::min(last - pos, kMaxName)))});
         pos = end < text.size() ? end + 1 : end;
     }
     return out;
@@ -100,37 +105,8 @@ std::string ScoreBoard::serialize() const {
     return s;
 }
 
-// Written beside the target and renamed over it, so the old table survives a crash.
 bool ScoreBoard::save() const {
-    std::string tmp = path_ + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::string data = serialize();
-    const char* p = data.data();
-    size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        p += w;
-        left -= size_t(w);
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(tmp.c_str(), path_.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(tmp.c_str());
-    return ok;
+    return replaceFile(path_, serialize());
 }
 
 void ScoreBoard::insert(console::Console& con, int32_t score, const std::string& name) {

@@ -19,6 +19,7 @@ struct ScoreEntry {
 class ScoreBoard {
 public:
     static constexpr size_t kMaxEntries = 5;
+    static constexpr size_t kMaxName = 255; // longer names in the file are cut
 
     explicit ScoreBoard(std::string path = "highscores.txt") : path_(std::move(path)) {}
 

@@ -103,9 +103,15 @@ Arena::Arena(const sf::Texture& texture, const std::string& levelPath, std::ostr
     if (!file) {
         std::cerr << levelPath << ": cannot be opened, playing on the open field\n";
     } else if (!readLevel(file, grid)) {
-        std::cerr << levelPath
-                  << ": the file ends before the third layout is complete; "
-                     "the missing cells are open floor\n";
+        if (file.bad()) {
+            // A folder, or a read error: not a short file.
+            fillDefault(grid);
+            std::cerr << levelPath << ": cannot be read, playing on the open field\n";
+        } else {
+            std::cerr << levelPath
+                      << ": the file ends before the third layout is complete; "
+                         "the missing cells are open floor\n";
+        }
     }
     layout = 0;
     cycleTimer = 0;

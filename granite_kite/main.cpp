@@ -3,10 +3,14 @@
 #include <ctime>
 #include <memory>
 
+#include "display_guard.h"
 #include "screens.h"
 
 int main() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (!displayReachable())
+        return 1;
+    guardDisplayConnection();
     auto owned = std::make_unique<Globals>();
     {
         sf::ContextSettings settings(0, 0, 8, 1, 1);

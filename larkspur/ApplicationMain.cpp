@@ -128,6 +128,10 @@ void ApplicationMain::start() {
 int ApplicationMain::entry() {
     try {
         return main();
+    } catch (const app::NoDisplayError& e) {
+        // Nowhere to show a box: the report and the exit code of a fatal error.
+        std::fprintf(stderr, "Error: %s\n", e.what());
+        return 1;
     } catch (const std::exception& e) {
         app::showErrorBox(e.what());
     } catch (...) {

@@ -7,6 +7,8 @@
 
 #include "app/application.h"
 #include "display/assets.h"
+#include "game/Seed.h"
+#include "game/Track.h"
 #include "menu/MenuMain.h"
 
 std::shared_ptr<Main> Main::Instance;
@@ -40,8 +42,16 @@ void Main::init() {
         config.is_object() && config.contains("window") ? config["window"] : nlohmann::json();
     int height = intOf(window, "height");
     int width = intOf(window, "width");
-    if (auto* application = app::Application::current())
-        application->window(0).resize(width, height);
+    if (auto* application = app::Application::current()) {
+        // A missing or non-positive size keeps the opening one: a window of
+        // one pixel is no window. The kit keeps it on its display.
+        app::Window& w = application->window(0);
+        w.resize(width > 0 ? width : w.width(), height > 0 ? height : w.height());
+    }
+
+    // A broken pattern file is a broken install: better now than mid-game.
+    game::Track::checkPatterns();
+    game::seedRandomFromEnvironment();
 
     common::State::target_width = 1080;
     common::State::target_height = 1920;

@@ -124,6 +124,10 @@ bool TgaDecode(const uint8_t* data, size_t size, TgaImage& out) {
     const uint8_t base = rle ? static_cast<uint8_t>(type - 8) : type;
     if (base != 1 && base != 2 && base != 3)
         return false;
+    // An image without pixels has nothing to upload, and one larger than a
+    // texture can be is refused before its pixels are allocated.
+    if (w == 0 || hgt == 0 || w > kMaxTextureSide || hgt > kMaxTextureSide)
+        return false;
 
     // The pixels must be able to come from the bytes left: raw data holds
     // every pixel, a run-length packet of 1 + depth/8 bytes at most 128.

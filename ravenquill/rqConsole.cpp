@@ -10,10 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "rqCore.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
-#include "rqGL.h"
 #include "rqInput.h"
 #include "rqTextures.h"
 #include "rqUtils.h"

@@ -5,35 +5,15 @@
 // bind, unbind, cmdlist, clear and quit. Procedures bound to keys run every
 // frame while the key is held and the console is closed. Printed lines take
 // colour codes ^0..^6.
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "rqTypes.h"
-
-struct rqTexture;
-
-// A command procedure: the argument text, or nil when called from a key binding.
-using rqConsoleProc = void (*)(const char* argument);
-
-enum : uint8_t {
-    rqCmdProc = 0,    // target: rqConsoleProc
-    rqCmdInteger = 1, // target: int32_t*
-    rqCmdDouble = 2,  // target: double*
-    rqCmdText = 3     // target: char**, set to an engine-owned 256-byte buffer
-};
-
-RQ_API void rqConsoleCreate(rqTexture* font, uint32_t background, uint32_t textColor);
-RQ_API rqBool rqConsoleIsActive();
-RQ_API void rqConsolePrint(const char* text);
-RQ_API void rqConsoleRegCmd(const char* name, void* target, uint8_t kind);
-RQ_API void rqConsoleUnRegCmd(const char* name);
-RQ_API void rqConsoleClear();
-RQ_API void rqConsoleLineColor(uint32_t color);
-RQ_API void rqConsoleExecFile(const char* fileName);
-RQ_API void rqConsoleRender();
+#include "ravenquill.h"
 
 namespace rq::console {
 

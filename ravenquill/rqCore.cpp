@@ -1,4 +1,3 @@
-#include "rqCore.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -7,12 +6,12 @@
 #include <exception>
 #include <string>
 
-#include "displayinfo.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqInput.h"
 #include "rqUtils.h"
 #include "rqWindow.h"
+#include "win.h"
 
 namespace rq {
 
@@ -61,10 +60,14 @@ void Shutdown() {
             LogException("Error in a Host Callback!", std::current_exception());
         }
     }
-    if (Hooks().packReset) Hooks().packReset();
-    if (Hooks().soundShutdown) Hooks().soundShutdown();
-    if (Hooks().consoleRelease) Hooks().consoleRelease();
-    if (Hooks().texturesRelease) Hooks().texturesRelease();
+    if (Hooks().packReset)
+        Hooks().packReset();
+    if (Hooks().soundShutdown)
+        Hooks().soundShutdown();
+    if (Hooks().consoleRelease)
+        Hooks().consoleRelease();
+    if (Hooks().texturesRelease)
+        Hooks().texturesRelease();
     ReleaseContext();
     DestroyEngineWindow();
     Log(LogStep, "Ravenquill Stopped.");
@@ -79,8 +82,10 @@ void MainLoop() {
         // still gets its true length.
         e.deltaTime = static_cast<double>(now - static_cast<uint32_t>(e.lastTime)) / 1000.0;
         e.lastTime = now;
-        if (Hooks().soundMaintain) Hooks().soundMaintain(now);
-        if (Hooks().consoleUpdate) Hooks().consoleUpdate();
+        if (Hooks().soundMaintain)
+            Hooks().soundMaintain(now);
+        if (Hooks().consoleUpdate)
+            Hooks().consoleUpdate();
         FrameRoutine();
     }
 }
@@ -98,6 +103,8 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
     e.fps = 0;
     input::Clear();
 
+    // Typed characters arrive in the library's code page.
+    win::SetTextCodePage(kCodePage);
     e.counterFrequency = PerfFrequency();
     const uint32_t start = MsTimer();
 
@@ -111,7 +118,8 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
     d.colorDepth = DesktopColorDepth();
 
     SetLogEnabled(log);
-    if (log) rqLogRewrite(LogFileName().c_str());
+    if (log)
+        rqLogRewrite(LogFileName().c_str());
     Log(LogStep, std::string("Ravenquill Start: [v1.0.1] [Date: ") + rqLocalDate() +
                      "] [Time: " + rqLocalTime() + "]");
 
@@ -134,12 +142,14 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
         info.fullscreen = d.fullscreen;
         info.vsync = e.vsyncSupported && d.vsync;
         GatherSystemInfo(info);
-        info.videoAdapter = win::DisplayDeviceName();
-        for (const auto& [level, text] : SystemInfoLines(info)) Log(level, text);
+        for (const auto& [level, text] : SystemInfoLines(info))
+            Log(level, text);
 
-        if (e.callbacks.init) e.callbacks.init();
+        if (e.callbacks.init)
+            e.callbacks.init();
         Log(LogSeparator, "-");
-        if (d.fullscreen) SwitchDisplayMode(d.frequency);
+        if (d.fullscreen)
+            SwitchDisplayMode(d.frequency);
         // The keyboard layout is the platform's US layout already.
         ShowEngineWindow();
 
@@ -168,8 +178,8 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
     }
 }
 
-}  // namespace
-}  // namespace rq
+} // namespace
+} // namespace rq
 
 using rq::Engine;
 
@@ -178,9 +188,13 @@ RQ_API void rqRegProc(rqProc initProc, rqProc loadProc, rqProc reservedProc, rqP
     Engine().callbacks = rq::Callbacks{initProc, loadProc, reservedProc, frameProc, quitProc};
 }
 
-RQ_API void rqSetTimer(uint16_t value) { Engine().hostTimer = value; }
+RQ_API void rqSetTimer(uint16_t value) {
+    Engine().hostTimer = value;
+}
 
-RQ_API uint16_t rqGetTimer() { return Engine().hostTimer; }
+RQ_API uint16_t rqGetTimer() {
+    return Engine().hostTimer;
+}
 
 RQ_API void rqSetCaption(const char* caption) {
     try {
@@ -191,24 +205,35 @@ RQ_API void rqSetCaption(const char* caption) {
 }
 
 RQ_API void rqSetLogFileName(const char* name) {
-    if (!name) return;
+    if (!name)
+        return;
     bool blank = true;
     for (const char* p = name; *p; ++p)
-        if (static_cast<unsigned char>(*p) > 32) blank = false;
-    if (blank) return;
+        if (static_cast<unsigned char>(*p) > 32)
+            blank = false;
+    if (blank)
+        return;
     try {
         rq::SetLogFileName(name);
     } catch (...) {
     }
 }
 
-RQ_API rqBool rqIsActive() { return Engine().active ? 1 : 0; }
+RQ_API rqBool rqIsActive() {
+    return Engine().active ? 1 : 0;
+}
 
-RQ_API int64_t rqCPUTime() { return rq::CounterMs(); }
+RQ_API int64_t rqCPUTime() {
+    return rq::CounterMs();
+}
 
-RQ_API double rqDeltaTime() { return Engine().deltaTime; }
+RQ_API double rqDeltaTime() {
+    return Engine().deltaTime;
+}
 
-RQ_API void* rqGetHandle() { return rq::EngineWindow(); }
+RQ_API void* rqGetHandle() {
+    return rq::EngineWindow();
+}
 
 RQ_API const char* rqLocalDate() {
     static std::string text;
@@ -234,13 +259,16 @@ RQ_API const char* rqLocalTime() {
     return text.c_str();
 }
 
-RQ_API const char* rqVersion() { return "Ravenquill v1.0.1"; }
+RQ_API const char* rqVersion() {
+    return "Ravenquill v1.0.1";
+}
 
 RQ_API void rqStart(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialiasing,
                     rqBool fullscreen, rqBool vsync, rqBool log) {
     // The engine owns one window and one loop; a call from inside a callback
     // is ignored.
-    if (rq::g_inStart) return;
+    if (rq::g_inStart)
+        return;
     rq::g_inStart = true;
     try {
         rq::Start(width, height, frequency, antialiasing, fullscreen != 0, vsync != 0, log != 0);
@@ -249,4 +277,6 @@ RQ_API void rqStart(uint16_t width, uint16_t height, uint8_t frequency, uint8_t 
     rq::g_inStart = false;
 }
 
-RQ_API void rqStop() { Engine().running = false; }
+RQ_API void rqStop() {
+    Engine().running = false;
+}

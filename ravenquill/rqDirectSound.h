@@ -2,25 +2,14 @@
 // from disk or an archive into static buffers, duplicates that let a sample
 // sound several times at once, and the housekeeping that recycles silent
 // duplicates.
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "rqTypes.h"
-
-RQ_API rqBool rqSoundInit(uint8_t channels);
-RQ_API uint16_t rqSoundLoad(const char* pack, const char* file);
-RQ_API uint16_t rqSoundPlay(uint16_t id, rqBool loop);
-RQ_API void rqSoundStop(uint16_t id);
-RQ_API void rqSoundStopAll();
-RQ_API void rqSoundFree(uint16_t id);
-RQ_API void rqSoundSetVolume(uint16_t channel, uint8_t volume);
-RQ_API void rqSoundVolumeAll(uint8_t volume);
-RQ_API void rqSoundFreqAll(uint32_t frequency);
-RQ_API void rqSoundSetFrequency(uint16_t channel, uint16_t frequency);
-RQ_API rqBool rqSoundEnable(rqBool on);
-RQ_API rqBool rqSoundIsPlaying(uint16_t channel);
+#include "ravenquill.h"
 
 namespace audio {
 class Buffer;

@@ -18,16 +18,24 @@
 #include <cstdint>
 #include <string>
 
-#include "rqTypes.h"
+#include "ravenquill.h"
+
+#ifndef RAVENQUILL_CODEPAGE
+#define RAVENQUILL_CODEPAGE 1251
+#endif
 
 namespace rq {
+
+// The one code page of the library's texts: typed characters arrive in it,
+// and the system fonts and the console's glyph sheet draw its characters.
+constexpr uint16_t kCodePage = RAVENQUILL_CODEPAGE;
 
 struct DisplaySettings {
     uint16_t width = 0;
     uint16_t height = 0;
-    uint8_t colorDepth = 0;    // desktop bits per pixel, read when rqStart begins
-    uint8_t frequency = 0;     // refresh rate in Hz, 0 = default
-    uint8_t antialiasing = 0;  // samples; the multisample probe may lower it
+    uint8_t colorDepth = 0;   // desktop bits per pixel, read when rqStart begins
+    uint8_t frequency = 0;    // refresh rate in Hz, 0 = default
+    uint8_t antialiasing = 0; // samples; the multisample probe may lower it
     bool vsync = false;
     bool fullscreen = false;
 };
@@ -35,7 +43,7 @@ struct DisplaySettings {
 struct Callbacks {
     rqProc init = nullptr;
     rqProc load = nullptr;
-    rqProc reserved = nullptr;  // stored, never called
+    rqProc reserved = nullptr; // stored, never called
     rqProc frame = nullptr;
     rqProc quit = nullptr;
 };
@@ -51,35 +59,35 @@ struct EngineState {
     bool active = true;
     bool started = false;
     uint64_t counterFrequency = 0;
-    uint64_t lastTime = 0;     // the millisecond timer at the last loop pass
-    double deltaTime = 0.0;    // seconds between the two latest passes
-    uint16_t hostTimer = 60;   // rqSetTimer / rqGetTimer; the engine never reads it
+    uint64_t lastTime = 0;   // the millisecond timer at the last loop pass
+    double deltaTime = 0.0;  // seconds between the two latest passes
+    uint16_t hostTimer = 60; // rqSetTimer / rqGetTimer; the engine never reads it
 
     // Window side (rqWindow.cpp).
-    std::string caption;    // rqSetCaption keeps its own copy; empty = not set
-    std::string className;  // the caption in use once the window exists
+    std::string caption;   // rqSetCaption keeps its own copy; empty = not set
+    std::string className; // the caption in use once the window exists
     bool vsyncSupported = false;
-    Viewport viewport;              // read once at context creation
+    Viewport viewport; // read once at context creation
     uint32_t frameCounter = 0;
     uint32_t lastFpsUpdate = 0;
     uint16_t fps = 0;
-    void* compressedTexImage2D = nullptr;  // glCompressedTexImage2D, or nullptr
+    void* compressedTexImage2D = nullptr; // glCompressedTexImage2D, or nullptr
 };
 
 EngineState& Engine();
 
 // Work of other families that the core sequences call.
 struct EngineHooks {
-    void (*soundMaintain)(uint32_t now) = nullptr;  // once per loop pass
-    void (*soundShutdown)() = nullptr;              // shutdown step 4
-    void (*consoleUpdate)() = nullptr;              // once per loop pass
-    void (*consoleRelease)() = nullptr;             // shutdown step 5
-    void (*texturesRelease)() = nullptr;            // shutdown step 6
-    void (*packReset)() = nullptr;                  // shutdown step 3: rqPackReset(False)
+    void (*soundMaintain)(uint32_t now) = nullptr; // once per loop pass
+    void (*soundShutdown)() = nullptr;             // shutdown step 4
+    void (*consoleUpdate)() = nullptr;             // once per loop pass
+    void (*consoleRelease)() = nullptr;            // shutdown step 5
+    void (*texturesRelease)() = nullptr;           // shutdown step 6
+    void (*packReset)() = nullptr;                 // shutdown step 3: rqPackReset(False)
     // The full-screen display-mode switch: start width, height and colour depth
     // with the given refresh rate (falling back to the default rate).
     bool (*setDisplayMode)(uint8_t frequency) = nullptr;
-    void (*mciReplay)() = nullptr;  // MM_MCINOTIFY with MCI_NOTIFY_SUCCESSFUL
+    void (*mciReplay)() = nullptr; // MM_MCINOTIFY with MCI_NOTIFY_SUCCESSFUL
 };
 
 EngineHooks& Hooks();
@@ -88,4 +96,4 @@ EngineHooks& Hooks();
 constexpr uint32_t MM_MCINOTIFY = 0x03B9;
 constexpr uintptr_t MCI_NOTIFY_SUCCESSFUL = 0x0001;
 
-}  // namespace rq
+} // namespace rq

@@ -28,30 +28,41 @@ std::string& IniPath() {
 void WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t w = write(fd, data, size);
-        if (w <= 0) return;
+        if (w <= 0)
+            return;
         data += w;
         size -= static_cast<size_t>(w);
     }
 }
 
-}  // namespace
+} // namespace
 
-bool LogEnabled() { return g_logOn; }
-void SetLogEnabled(bool on) { g_logOn = on; }
-const std::string& LogFileName() { return LogName(); }
-void SetLogFileName(std::string name) { LogName() = std::move(name); }
+bool LogEnabled() {
+    return g_logOn;
+}
+void SetLogEnabled(bool on) {
+    g_logOn = on;
+}
+const std::string& LogFileName() {
+    return LogName();
+}
+void SetLogFileName(std::string name) {
+    LogName() = std::move(name);
+}
 
 std::string SystemPath(std::string_view path) {
     std::string p(path);
     for (char& c : p)
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     return p;
 }
 
 std::string ProgramFolder() {
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "./";
+    if (n <= 0)
+        return "./";
     std::string path(buf, static_cast<size_t>(n));
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
@@ -71,17 +82,20 @@ std::string FormatLogLine(std::string_view text, uint8_t level) {
 }
 
 void Log(uint8_t level, std::string_view text) {
-    if (!g_logOn) return;
+    if (!g_logOn)
+        return;
     std::string line = FormatLogLine(text, level);
     line += "\r\n";
     int fd = open(SystemPath(LogName()).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     WriteAll(fd, line.data(), line.size());
     close(fd);
 }
 
 void LogF(uint8_t level, const char* format, ...) {
-    if (!g_logOn) return;
+    if (!g_logOn)
+        return;
     char buf[2048];
     va_list ap;
     va_start(ap, format);
@@ -92,7 +106,9 @@ void LogF(uint8_t level, const char* format, ...) {
 
 namespace {
 
-void Pad(std::string& out, size_t n, char c) { out.append(n, c); }
+void Pad(std::string& out, size_t n, char c) {
+    out.append(n, c);
+}
 
 // Appends body (digits or text) with its prefix (sign, 0x), padded to width.
 void Field(std::string& out, std::string_view prefix, std::string_view body, size_t width,
@@ -123,17 +139,20 @@ std::string Digits(uint32_t v, unsigned base, bool upper, size_t precision) {
         v /= base;
     } while (v);
     std::string s;
-    if (precision > n) s.assign(precision - n, '0');
-    while (n) s += tmp[--n];
+    if (precision > n)
+        s.assign(precision - n, '0');
+    while (n)
+        s += tmp[--n];
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::string FormatTyped(const char* format, const rqTypedArg* args, int32_t lastIndex) {
     constexpr size_t kLimit = 1024;
     std::string out;
-    if (!format) return out;
+    if (!format)
+        return out;
     int32_t next = 0;
     auto arg = [&]() -> intptr_t {
         if (!args || next > lastIndex) {
@@ -154,13 +173,18 @@ std::string FormatTyped(const char* format, const rqTypedArg* args, int32_t last
         }
         bool left = false, alt = false, zero = false;
         for (;; ++p) {
-            if (*p == '-') left = true;
-            else if (*p == '#') alt = true;
-            else if (*p == '0') zero = true;
-            else break;
+            if (*p == '-')
+                left = true;
+            else if (*p == '#')
+                alt = true;
+            else if (*p == '0')
+                zero = true;
+            else
+                break;
         }
         size_t width = 0;
-        for (; *p >= '0' && *p <= '9'; ++p) width = std::min<size_t>(width * 10 + (*p - '0'), kLimit);
+        for (; *p >= '0' && *p <= '9'; ++p)
+            width = std::min<size_t>(width * 10 + (*p - '0'), kLimit);
         bool hasPrecision = false;
         size_t precision = 0;
         if (*p == '.') {
@@ -168,8 +192,10 @@ std::string FormatTyped(const char* format, const rqTypedArg* args, int32_t last
             for (++p; *p >= '0' && *p <= '9'; ++p)
                 precision = std::min<size_t>(precision * 10 + (*p - '0'), kLimit);
         }
-        if (*p == 'l' || *p == 'h') ++p;
-        if (!*p) break;
+        if (*p == 'l' || *p == 'h')
+            ++p;
+        if (!*p)
+            break;
         switch (*p) {
         case 'c': {
             char c = static_cast<char>(arg());
@@ -199,20 +225,22 @@ std::string FormatTyped(const char* format, const rqTypedArg* args, int32_t last
         case 's': {
             const char* s = reinterpret_cast<const char*>(arg());
             std::string_view body = s ? std::string_view(s) : std::string_view("(null)");
-            if (hasPrecision && body.size() > precision) body = body.substr(0, precision);
+            if (hasPrecision && body.size() > precision)
+                body = body.substr(0, precision);
             Field(out, "", body, width, left, false);
             break;
         }
         default:
-            out += *p;  // unknown conversions print their character
+            out += *p; // unknown conversions print their character
             break;
         }
     }
-    if (out.size() > kLimit) out.resize(kLimit);
+    if (out.size() > kLimit)
+        out.resize(kLimit);
     return out;
 }
 
-}  // namespace rq
+} // namespace rq
 
 // ---------------------------------------------------------------------------
 // Exports. None lets an exception out: a line that cannot be built is lost,
@@ -228,18 +256,21 @@ RQ_API void rqLogAdd(const char* text, uint8_t level) {
 RQ_API void rqLogAddEx(const char* format, const rqTypedArg* args, int32_t lastIndex,
                        uint8_t level) {
     try {
-        if (!rq::LogEnabled()) return;
+        if (!rq::LogEnabled())
+            return;
         rq::Log(level, rq::FormatTyped(format, args, lastIndex));
     } catch (...) {
     }
 }
 
 RQ_API void rqLogRewrite(const char* fileName) {
-    if (!fileName) return;
+    if (!fileName)
+        return;
     try {
-        int fd = open(rq::SystemPath(fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                      0644);
-        if (fd >= 0) close(fd);
+        int fd =
+            open(rq::SystemPath(fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            close(fd);
     } catch (...) {
     }
 }
@@ -253,7 +284,8 @@ RQ_API void rqIniAssign(const char* fileName) {
 
 RQ_API void rqIniWriteStr(const char* section, const char* key, const char* value) {
     try {
-        if (rq::IniPath().empty()) return;
+        if (rq::IniPath().empty())
+            return;
         rq::profile::WriteString(rq::SystemPath(rq::IniPath()), section, key, value);
     } catch (...) {
     }
@@ -263,7 +295,8 @@ RQ_API const char* rqIniReadStr(const char* section, const char* key) {
     static char buffer[65];
     buffer[0] = 0;
     try {
-        if (rq::IniPath().empty()) return buffer;
+        if (rq::IniPath().empty())
+            return buffer;
         if (std::optional<std::string> v =
                 rq::profile::ReadString(rq::SystemPath(rq::IniPath()), section, key)) {
             size_t n = std::min<size_t>(v->size(), sizeof buffer - 1);
@@ -283,7 +316,8 @@ RQ_API void rqIniWriteInt(const char* section, const char* key, int32_t value) {
 
 RQ_API int32_t rqIniReadInt(const char* section, const char* key) {
     try {
-        if (rq::IniPath().empty()) return 0;
+        if (rq::IniPath().empty())
+            return 0;
         if (std::optional<std::string> v =
                 rq::profile::ReadString(rq::SystemPath(rq::IniPath()), section, key))
             return rq::profile::ToInt(*v);

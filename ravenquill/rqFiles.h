@@ -9,25 +9,14 @@
 //
 // INI files live beside the host program (rqIniAssign names the file); they
 // follow the rules of the Windows profile functions (see rqProfile.h).
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "rqTypes.h"
-
-RQ_API void rqLogAdd(const char* text, uint8_t level);
-RQ_API void rqLogAddEx(const char* format, const rqTypedArg* args, int32_t lastIndex,
-                       uint8_t level);
-RQ_API void rqLogRewrite(const char* fileName);
-
-RQ_API void rqIniAssign(const char* fileName);
-RQ_API void rqIniWriteStr(const char* section, const char* key, const char* value);
-RQ_API const char* rqIniReadStr(const char* section, const char* key);
-RQ_API void rqIniWriteInt(const char* section, const char* key, int32_t value);
-RQ_API int32_t rqIniReadInt(const char* section, const char* key);
-RQ_API void rqIniWriteBool(const char* section, const char* key, rqBool value);
-RQ_API rqBool rqIniReadBool(const char* section, const char* key);
+#include "ravenquill.h"
 
 namespace rq {
 
@@ -60,4 +49,4 @@ std::string ProgramFolder();
 // one the system can open.
 std::string SystemPath(std::string_view path);
 
-}  // namespace rq
+} // namespace rq

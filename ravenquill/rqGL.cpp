@@ -1,4 +1,3 @@
-#include "rqGL.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

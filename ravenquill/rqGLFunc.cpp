@@ -16,9 +16,9 @@
 #include <deque>
 #include <vector>
 
+#include "codepage.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
-#include "rqGL.h"
 #include "rqTextures.h"
 
 namespace rq::gl {
@@ -98,16 +98,9 @@ std::string FindFontFile(const std::string& family, bool bold) {
 
 namespace {
 
-// Character codes 0..255 of the ANSI code page the fonts are made for
-// (Windows-1252): 0x80..0x9F differ from Latin-1.
+// The character a code of the library's code page stands for; 0 for none.
 uint32_t AnsiToUnicode(unsigned code) {
-    static const uint16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    if (code >= 0x80 && code < 0xA0)
-        return high[code - 0x80];
-    return code;
+    return win::CodePageToUnicode(kCodePage, static_cast<uint8_t>(code));
 }
 
 struct FreeTypeFace {
@@ -284,7 +277,10 @@ RQ_API uint32_t rqGLFontInit(const char* face, uint8_t size) {
             GLsizei w = 0, h = 0;
             float xorig = 0, yorig = 0;
             bits.clear();
-            if (FT_Load_Char(ft.face, gl::AnsiToUnicode(code),
+            // A code the code page has no character for stays empty.
+            const uint32_t ch = gl::AnsiToUnicode(code);
+            if (ch != 0 &&
+                FT_Load_Char(ft.face, ch,
                              FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
                 const FT_GlyphSlot g = ft.face->glyph;
                 const FT_Bitmap& bm = g->bitmap;
@@ -352,8 +348,8 @@ RQ_API uint32_t rqGLFontInit3D(const char* face) {
             gl::OutlineSink sink;
             sink.scale = scale;
             double advance = 0;
-            if (FT_Load_Char(ft.face, gl::AnsiToUnicode(code),
-                             FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
+            const uint32_t ch = gl::AnsiToUnicode(code);
+            if (ch != 0 && FT_Load_Char(ft.face, ch, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
                 ft.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
                 FT_Outline_Decompose(&ft.face->glyph->outline, &funcs, &sink);
                 advance = ft.face->glyph->advance.x * scale;

@@ -1,5 +1,7 @@
 // OpenGL enumerants and entry points the graphics family needs beyond GL 1.1,
 // and the internal side of the drawing exports (caches, fonts).
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <GL/gl.h>

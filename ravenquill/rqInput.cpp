@@ -24,7 +24,7 @@ struct State {
     bool keyUp[256] = {};
     bool anyKey = false;
     uint8_t lastKey = 0;
-    bool buttonDown[kButtons + 1] = {};  // index 1..7
+    bool buttonDown[kButtons + 1] = {}; // index 1..7
     bool buttonUp[kButtons + 1] = {};
     bool dblClick[kDoubleClickButtons + 1] = {};
     uint8_t currentButton = 0;
@@ -42,24 +42,34 @@ State& S() {
     return s;
 }
 
-bool InTable(int b, int size) { return b >= 1 && b <= size; }
+bool InTable(int b, int size) {
+    return b >= 1 && b <= size;
+}
 
-}  // namespace
+} // namespace
 
-void Clear() { S() = State{}; }
+void Clear() {
+    S() = State{};
+}
 
 void KeyDown(uint8_t vk) {
     State& s = S();
     s.keyDown[vk] = true;
-    if (vk == kVkBackquote && s.consoleAttached) s.consoleToggle = true;
-    if (vk != kVkSnapshot) s.anyKey = true;
-    if (!s.capturing) return;
+    if (vk == kVkBackquote && s.consoleAttached)
+        s.consoleToggle = true;
+    if (vk != kVkSnapshot)
+        s.anyKey = true;
+    if (!s.capturing)
+        return;
     if (vk == kVkLeft) {
-        if (s.caret > 0) --s.caret;
+        if (s.caret > 0)
+            --s.caret;
     } else if (vk == kVkRight) {
-        if (static_cast<size_t>(s.caret) < s.text.size()) ++s.caret;
+        if (static_cast<size_t>(s.caret) < s.text.size())
+            ++s.caret;
     } else if (vk == kVkDelete) {
-        if (static_cast<size_t>(s.caret) < s.text.size()) s.text.erase(s.caret, 1);
+        if (static_cast<size_t>(s.caret) < s.text.size())
+            s.text.erase(s.caret, 1);
     }
 }
 
@@ -68,14 +78,17 @@ void KeyUp(uint8_t vk) {
     s.keyDown[vk] = false;
     s.keyUp[vk] = true;
     s.lastKey = vk;
-    if (vk != kVkSnapshot) s.anyKey = false;
+    if (vk != kVkSnapshot)
+        s.anyKey = false;
 }
 
 void Char(uint8_t ch) {
     State& s = S();
-    if (!s.capturing) return;
+    if (!s.capturing)
+        return;
     if (ch >= 32) {
-        if (s.consoleToggle || s.text.size() >= kMaxCapture) return;
+        if (s.consoleToggle || s.text.size() >= kMaxCapture)
+            return;
         s.text.insert(s.text.begin() + s.caret, static_cast<char>(ch));
         ++s.caret;
     } else if (ch == 13) {
@@ -89,25 +102,28 @@ void Char(uint8_t ch) {
 }
 
 void ButtonDown(int b) {
-    if (!InTable(b, kButtons)) return;
+    if (!InTable(b, kButtons))
+        return;
     S().buttonDown[b] = true;
     S().currentButton = static_cast<uint8_t>(b);
 }
 
 void ButtonUp(int b) {
-    if (!InTable(b, kButtons)) return;
+    if (!InTable(b, kButtons))
+        return;
     S().buttonDown[b] = false;
     S().buttonUp[b] = true;
     S().currentButton = 0;
 }
 
 void DoubleClick(int b) {
-    if (InTable(b, kDoubleClickButtons)) S().dblClick[b] = true;
+    if (InTable(b, kDoubleClickButtons))
+        S().dblClick[b] = true;
 }
 
 void Wheel(uintptr_t wParam) {
     int16_t delta = static_cast<int16_t>((wParam >> 16) & 0xFFFF);
-    S().wheel = delta / 120;  // C++ division truncates towards zero
+    S().wheel = delta / 120; // C++ division truncates towards zero
 }
 
 void FullReset() {
@@ -121,7 +137,8 @@ void FullReset() {
 
 void SetConsoleAttached(bool attached) {
     S().consoleAttached = attached;
-    if (!attached) S().consoleToggle = false;
+    if (!attached)
+        S().consoleToggle = false;
 }
 
 bool TakeConsoleToggle() {
@@ -136,9 +153,11 @@ bool TakeEnterSubmit() {
     return v;
 }
 
-bool Capturing() { return S().capturing; }
+bool Capturing() {
+    return S().capturing;
+}
 
-}  // namespace rq::input
+} // namespace rq::input
 
 using rq::input::S;
 
@@ -151,7 +170,9 @@ RQ_API void rqInpReset() {
     s.lastKey = 0;
 }
 
-RQ_API rqBool rqInpKeyPress(uint8_t vk) { return S().keyDown[vk] ? 1 : 0; }
+RQ_API rqBool rqInpKeyPress(uint8_t vk) {
+    return S().keyDown[vk] ? 1 : 0;
+}
 
 RQ_API rqBool rqInpKeyUp(uint8_t vk) {
     bool v = S().keyUp[vk];
@@ -159,15 +180,20 @@ RQ_API rqBool rqInpKeyUp(uint8_t vk) {
     return v ? 1 : 0;
 }
 
-RQ_API uint8_t rqInpGetKey() { return S().lastKey; }
+RQ_API uint8_t rqInpGetKey() {
+    return S().lastKey;
+}
 
-RQ_API rqBool rqInpPressAnyKey() { return S().anyKey ? 1 : 0; }
+RQ_API rqBool rqInpPressAnyKey() {
+    return S().anyKey ? 1 : 0;
+}
 
 RQ_API void rqInpBeginReadKeys(const char* text) {
     auto& s = S();
     try {
         std::string t = text ? text : "";
-        if (t.size() > rq::input::kMaxCapture) t.resize(rq::input::kMaxCapture);
+        if (t.size() > rq::input::kMaxCapture)
+            t.resize(rq::input::kMaxCapture);
         s.text = std::move(t);
     } catch (...) {
         s.text.clear();
@@ -176,47 +202,63 @@ RQ_API void rqInpBeginReadKeys(const char* text) {
     s.capturing = true;
 }
 
-RQ_API void rqInpEndReadKeys() { S().capturing = false; }
+RQ_API void rqInpEndReadKeys() {
+    S().capturing = false;
+}
 
-RQ_API const char* rqInpGetReadKeys() { return S().text.c_str(); }
+RQ_API const char* rqInpGetReadKeys() {
+    return S().text.c_str();
+}
 
-RQ_API uint16_t rqInpGetCaretPos() { return static_cast<uint16_t>(S().caret); }
+RQ_API uint16_t rqInpGetCaretPos() {
+    return static_cast<uint16_t>(S().caret);
+}
 
 RQ_API void rqInpGetMousePos(rqPoint* point) {
-    if (!point) return;
+    if (!point)
+        return;
     int x = 0, y = 0;
     rq::CursorClientPos(x, y);
     point->x = x;
     point->y = y;
 }
 
-RQ_API void rqInpSetMousePos(int32_t x, int32_t y) { rq::SetCursorClientPos(x, y); }
+RQ_API void rqInpSetMousePos(int32_t x, int32_t y) {
+    rq::SetCursorClientPos(x, y);
+}
 
 RQ_API rqBool rqInpMousePress(uint8_t b) {
     return rq::input::InTable(b, rq::input::kButtons) && S().buttonDown[b] ? 1 : 0;
 }
 
 RQ_API rqBool rqInpMouseClick(uint8_t b) {
-    if (!rq::input::InTable(b, rq::input::kButtons)) return 0;
+    if (!rq::input::InTable(b, rq::input::kButtons))
+        return 0;
     bool v = S().buttonDown[b];
     S().buttonDown[b] = false;
     return v ? 1 : 0;
 }
 
 RQ_API rqBool rqInpMouseDblClick(uint8_t b) {
-    if (!rq::input::InTable(b, rq::input::kDoubleClickButtons)) return 0;
+    if (!rq::input::InTable(b, rq::input::kDoubleClickButtons))
+        return 0;
     bool v = S().dblClick[b];
     S().dblClick[b] = false;
     return v ? 1 : 0;
 }
 
 RQ_API rqBool rqInpMouseUp(uint8_t b) {
-    if (!rq::input::InTable(b, rq::input::kButtons)) return 0;
+    if (!rq::input::InTable(b, rq::input::kButtons))
+        return 0;
     bool v = S().buttonUp[b];
     S().buttonUp[b] = false;
     return v ? 1 : 0;
 }
 
-RQ_API uint8_t rqInpGetMouseBtnPress() { return S().currentButton; }
+RQ_API uint8_t rqInpGetMouseBtnPress() {
+    return S().currentButton;
+}
 
-RQ_API uint16_t rqInpMouseWheel() { return static_cast<uint16_t>(S().wheel & 0xFFFF); }
+RQ_API uint16_t rqInpMouseWheel() {
+    return static_cast<uint16_t>(S().wheel & 0xFFFF);
+}

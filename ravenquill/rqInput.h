@@ -5,35 +5,19 @@
 // virtual-key codes; buttons are 1 left, 2 right, 3 middle, 4 and 5 the extra
 // buttons (the tables hold 7). Nothing is queued: one-shot entries (key-ups,
 // button-ups, double clicks) stay set until read or reset.
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <cstdint>
 
-#include "rqTypes.h"
-
-RQ_API void rqInpReset();
-RQ_API rqBool rqInpKeyPress(uint8_t vk);
-RQ_API rqBool rqInpKeyUp(uint8_t vk);
-RQ_API uint8_t rqInpGetKey();
-RQ_API rqBool rqInpPressAnyKey();
-RQ_API void rqInpBeginReadKeys(const char* text);
-RQ_API void rqInpEndReadKeys();
-RQ_API const char* rqInpGetReadKeys();
-RQ_API uint16_t rqInpGetCaretPos();
-RQ_API void rqInpGetMousePos(rqPoint* point);
-RQ_API void rqInpSetMousePos(int32_t x, int32_t y);
-RQ_API rqBool rqInpMousePress(uint8_t button);
-RQ_API rqBool rqInpMouseClick(uint8_t button);
-RQ_API rqBool rqInpMouseDblClick(uint8_t button);
-RQ_API rqBool rqInpMouseUp(uint8_t button);
-RQ_API uint8_t rqInpGetMouseBtnPress();
-RQ_API uint16_t rqInpMouseWheel();
+#include "ravenquill.h"
 
 namespace rq::input {
 
 // Events from the window procedure.
 void KeyDown(uint8_t vk);
-void KeyUp(uint8_t vk);  // VK_SNAPSHOT: the caller takes the screenshot
+void KeyUp(uint8_t vk); // VK_SNAPSHOT: the caller takes the screenshot
 void Char(uint8_t ch);
 void ButtonDown(int button);
 void ButtonUp(int button);
@@ -50,8 +34,8 @@ void Clear();
 // toggled only while a console exists, so text capture without a console is
 // never blocked by a request nobody will take.
 void SetConsoleAttached(bool attached);
-bool TakeConsoleToggle();  // reads and clears the request
-bool TakeEnterSubmit();    // reads and clears the Enter-submit flag
+bool TakeConsoleToggle(); // reads and clears the request
+bool TakeEnterSubmit();   // reads and clears the Enter-submit flag
 bool Capturing();
 
-}  // namespace rq::input
+} // namespace rq::input

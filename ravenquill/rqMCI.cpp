@@ -7,14 +7,13 @@
 
 #include "audio.h"
 #include "rqDirectSound.h"
+#include "rqVorbisSound.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqWindow.h"
 #include "win.h"
 
 namespace {
-
-void Log(const std::string& text, uint8_t level) { rqLogAdd(text.c_str(), level); }
 
 struct MciState {
     uint16_t device = 0;
@@ -38,7 +37,8 @@ struct WindowDisplay : DisplayModeApi {
         return w && w->EnterFullscreen(width, height, frequency);
     }
     void Restore() override {
-        if (win::Window* w = rq::EngineWindow()) w->LeaveFullscreen();
+        if (win::Window* w = rq::EngineWindow())
+            w->LeaveFullscreen();
     }
 };
 
@@ -49,18 +49,22 @@ struct WindowDisplay : DisplayModeApi {
     return true;
 }();
 
-}  // namespace
+} // namespace
 
-uint16_t MciDevice() { return M().device; }
+uint16_t MciDevice() {
+    return M().device;
+}
 
 void MciReplay() {
     MciState& m = M();
-    if (m.loop && m.device != 0 && m.music) m.music->Play(true);
+    if (m.loop && m.device != 0 && m.music)
+        m.music->Play(true);
 }
 
 void MciPoll() {
     MciState& m = M();
-    if (m.device == 0 || !m.music || !m.music->TakeEndNotice()) return;
+    if (m.device == 0 || !m.music || !m.music->TakeEndNotice())
+        return;
     if (win::Window* w = rq::EngineWindow())
         win::PostMessage(win::Message{w, rq::MM_MCINOTIFY, rq::MCI_NOTIFY_SUCCESSFUL, m.device});
     else
@@ -70,7 +74,8 @@ void MciPoll() {
 RQ_API void rqMCIStop() {
     try {
         MciState& m = M();
-        if (m.device == 0) return;
+        if (m.device == 0)
+            return;
         m.music.reset();
         audio::ReleaseOutput();
         m.device = 0;
@@ -82,26 +87,29 @@ RQ_API void rqMCIPlayFile(const char* fileArg, rqBool loop) {
     try {
         std::string file = fileArg ? fileArg : "";
         std::string path = rq::SystemPath(file);
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            Log("Stream Sound > File Not Found: \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Stream Sound > File Not Found: \"" + file + "\"");
             return;
         }
         MciState& m = M();
         m.loop = loop != 0;
         rqMCIStop();
         // The device is chosen by the file's contents; an open failure is silent.
-        if (!audio::AcquireOutput()) return;
-        auto music = audio::Music::Open(path);
+        if (!audio::AcquireOutput())
+            return;
+        // Opening reads only the file's header: the music is decoded as it plays.
+        auto music = audio::Music::Open(path, OggLibraryName());
         if (!music) {
             audio::ReleaseOutput();
             return;
         }
         m.music = std::move(music);
-        if (++m.lastId == 0) m.lastId = 1;
+        if (++m.lastId == 0)
+            m.lastId = 1;
         m.device = m.lastId;
         m.music->Play(true);
-        Log("Stream Sound > Play File: \"" + file + "\"", 1);
+        rq::Log(rq::LogStep, "Stream Sound > Play File: \"" + file + "\"");
     } catch (...) {
     }
 }
@@ -109,7 +117,8 @@ RQ_API void rqMCIPlayFile(const char* fileArg, rqBool loop) {
 bool SetDisplayModeWith(DisplayModeApi& api, int width, int height, int bits, uint8_t frequency) {
     if (api.Test(width, height, bits, frequency) && api.Apply(width, height, bits, frequency))
         return true;
-    if (frequency > 0) return SetDisplayModeWith(api, width, height, bits, 0);
+    if (frequency > 0)
+        return SetDisplayModeWith(api, width, height, bits, 0);
     api.Restore();
     return true;
 }

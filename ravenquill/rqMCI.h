@@ -1,14 +1,14 @@
-// MCI-style music: one media file (WAV or Ogg Vorbis) played on one device,
+// MCI-style music: one media file (WAV or Ogg Vorbis, decoded as it plays
+// through the library's run-time loaded vorbisfile) played on one device,
 // with an end notice sent to the engine window, which restarts a looping file
 // (MM_MCINOTIFY -> MciReplay). Also the full-screen display-mode switch.
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <cstdint>
 
-#include "rqTypes.h"
-
-RQ_API void rqMCIPlayFile(const char* file, rqBool loop);
-RQ_API void rqMCIStop();
+#include "ravenquill.h"
 
 // The window procedure's answer to a successful end of play.
 void MciReplay();

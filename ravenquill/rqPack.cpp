@@ -2,25 +2,25 @@
 
 #include <fcntl.h>
 #include <lzo/lzo1x.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "rqEngine.h"
 #include "rqFiles.h"
+#include "rqUtils.h"
 
 namespace {
-
-void Log(const std::string& text, uint8_t level) { rqLogAdd(text.c_str(), level); }
 
 // The engine's shutdown releases the archive (rqPackReset(false)).
 [[maybe_unused]] const bool kHooked = [] {
@@ -28,32 +28,53 @@ void Log(const std::string& text, uint8_t level) { rqLogAdd(text.c_str(), level)
     return true;
 }();
 
-std::string OsPath(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
     return true;
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
-    return ::stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    struct stat st {};
+    return ::stat(rq::SystemPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The open archive, mapped read-only: entries decode straight from the page
-// cache without an extra copy.
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Reads up to n bytes at offset; fewer only at the end of the file or on an
+// error.
+size_t ReadAt(int fd, uint64_t offset, void* dst, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, static_cast<uint8_t*>(dst) + got, n - got,
+                            static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+// The open archive: its file, its size when it was opened and its directory.
 struct Archive {
     std::string name;
-    const uint8_t* map = nullptr;
-    size_t size = 0;
+    int fd = -1;
+    uint64_t size = 0;
     uint8_t method = 0;
     std::vector<std::string> names;
     std::vector<rqPackEntry> entries;
@@ -61,7 +82,27 @@ struct Archive {
     // archive is in place so that lookups cost the same in any archive size.
     std::unordered_map<std::string_view, uint32_t> index;
 
-    bool IsOpen() const { return map != nullptr; }
+    Archive() = default;
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+    Archive(Archive&& o) noexcept { *this = std::move(o); }
+    Archive& operator=(Archive&& o) noexcept {
+        if (this != &o) {
+            Close();
+            name = std::move(o.name);
+            fd = std::exchange(o.fd, -1);
+            size = o.size;
+            method = o.method;
+            names = std::move(o.names);
+            entries = std::move(o.entries);
+            index.clear();
+            o.Close();
+        }
+        return *this;
+    }
+    ~Archive() { Close(); }
+
+    bool IsOpen() const { return fd >= 0; }
 
     void BuildIndex() {
         index.clear();
@@ -71,8 +112,9 @@ struct Archive {
     }
 
     void Close() {
-        if (map && size > 0) ::munmap(const_cast<uint8_t*>(map), size);
-        map = nullptr;
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
         size = 0;
         name.clear();
         method = 0;
@@ -84,7 +126,7 @@ struct Archive {
 
 struct PackState {
     Archive archive;
-    std::string password;  // scrambled
+    std::string password; // scrambled
     std::unique_ptr<PackStream> lastData;
     std::string fileList;
 };
@@ -94,84 +136,319 @@ PackState& State() {
     return state;
 }
 
-const uint8_t kEmptyMap[1] = {0};
-
-bool MapFile(const std::string& path, const uint8_t*& map, size_t& size) {
-    int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return false;
-    }
-    size = static_cast<size_t>(st.st_size);
-    if (size == 0) {
-        map = kEmptyMap;
-        ::close(fd);
+// Sequential reads through a small buffer, for the directory.
+class DirectoryReader {
+public:
+    DirectoryReader(int fd, uint64_t pos, uint64_t end) : fd_(fd), pos_(pos), end_(end) {}
+    bool Read(void* dst, size_t n) {
+        auto* out = static_cast<uint8_t*>(dst);
+        while (n > 0) {
+            if (at_ == len_ && !Fill())
+                return false;
+            size_t k = std::min(n, len_ - at_);
+            std::memcpy(out, buf_ + at_, k);
+            at_ += k;
+            out += k;
+            n -= k;
+        }
         return true;
     }
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED) return false;
-    ::madvise(p, size, MADV_SEQUENTIAL);
-    map = static_cast<const uint8_t*>(p);
-    return true;
-}
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+private:
+    bool Fill() {
+        if (pos_ >= end_)
+            return false;
+        len_ = ReadAt(fd_, pos_, buf_,
+                      static_cast<size_t>(std::min<uint64_t>(sizeof buf_, end_ - pos_)));
+        pos_ += len_;
+        at_ = 0;
+        return len_ > 0;
+    }
+    int fd_;
+    uint64_t pos_, end_;
+    uint8_t buf_[65536];
+    size_t at_ = 0, len_ = 0;
+};
 
-// Reads the directory of a mapped archive; false when the header or the
-// directory runs past the end of the file.
+// Reads the directory; false when the header or the directory runs past the
+// end of the file.
 bool ReadDirectory(Archive& a, size_t headerPos) {
-    const uint8_t* m = a.map;
-    if (a.size < headerPos + 7) return false;
-    a.method = m[headerPos];
-    uint16_t count = Le16(m + headerPos + 1);
-    size_t pos = Le32(m + headerPos + 3);
+    uint8_t h[7];
+    if (ReadAt(a.fd, headerPos, h, 7) != 7)
+        return false;
+    a.method = h[0];
+    const uint16_t count = Le16(h + 1);
+    auto reader = std::make_unique<DirectoryReader>(a.fd, Le32(h + 3), a.size);
     a.names.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
-        if (pos >= a.size) return false;
-        size_t len = m[pos++];
-        if (a.size - pos < len) return false;
-        std::string name(reinterpret_cast<const char*>(m + pos), len);
+        uint8_t len = 0;
+        if (!reader->Read(&len, 1))
+            return false;
+        std::string name(len, '\0');
+        if (!reader->Read(name.data(), len))
+            return false;
         PackScramble(name);
         a.names.push_back(std::move(name));
-        pos += len;
     }
-    if (a.size - pos < size_t{count} * 12) return false;
     a.entries.resize(count);
-    for (uint16_t i = 0; i < count; ++i, pos += 12)
-        a.entries[i] = {Le32(m + pos), Le32(m + pos + 4), Le32(m + pos + 8)};
+    for (uint16_t i = 0; i < count; ++i) {
+        uint8_t r[12];
+        if (!reader->Read(r, 12))
+            return false;
+        a.entries[i] = {Le32(r), Le32(r + 4), Le32(r + 8)};
+    }
     return true;
 }
 
-// Largest output a packed stream of this size can honestly produce (zlib tops
-// out near 1032:1, LZO1X lower); a directory claiming more gets no more memory.
-size_t OutputLimit(const rqPackEntry& e, size_t packedAvail) {
-    uint64_t bound = uint64_t{packedAvail} * 1100 + 4096;
-    return static_cast<size_t>(e.unpacked < bound ? e.unpacked : bound);
+void LogReadError(const Archive& a) {
+    rq::Log(rq::LogError, "Archive > Read Error: \"" + a.name + "\"");
 }
 
+// Where decoded bytes go: space is asked for, filled and committed piece by
+// piece, so a decoder never holds more than its chunks.
+class Output {
+public:
+    virtual ~Output() = default;
+    // Writable space for up to `want` bytes (at least one); *got says how much.
+    virtual uint8_t* Space(size_t want, size_t* got) = 0;
+    // One contiguous block of exactly `bytes` (LZO1X decodes in one piece).
+    virtual uint8_t* Block(size_t bytes) = 0;
+    // The first n bytes of the last space or block are filled.
+    virtual bool Commit(size_t n) = 0;
+};
+
+// A reusable byte buffer that is never zero-filled.
+class Scratch {
+public:
+    uint8_t* Get(size_t n) {
+        if (n > cap_) {
+            data_.reset(new uint8_t[n]);
+            cap_ = n;
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t cap_ = 0;
+};
+
+// Output to a file written through AtomicFile.
+class FileOutput : public Output {
+public:
+    FileOutput(rq::AtomicFile& file, Scratch& scratch, size_t chunk)
+        : file_(file), scratch_(scratch), chunk_(chunk) {}
+    uint8_t* Space(size_t want, size_t* got) override {
+        *got = std::min(want, chunk_);
+        return last_ = scratch_.Get(*got);
+    }
+    uint8_t* Block(size_t bytes) override { return last_ = scratch_.Get(bytes); }
+    bool Commit(size_t n) override {
+        if (n > 0 && !file_.Write(last_, n))
+            failed_ = true;
+        return !failed_;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    rq::AtomicFile& file_;
+    Scratch& scratch_;
+    size_t chunk_;
+    uint8_t* last_ = nullptr;
+    bool failed_ = false;
+};
+
+// Output to one block of memory that grows with what arrives (up to the
+// declared size), never to what a header claims up front.
+class MemoryOutput : public Output {
+public:
+    explicit MemoryOutput(size_t expected) : hint_(expected) {}
+    uint8_t* Space(size_t want, size_t* got) override {
+        if (cap_ - size_ < 1 || cap_ == 0)
+            Grow(size_ + std::min(want, std::max<size_t>(hint_, 65536)));
+        *got = std::min(want, cap_ - size_);
+        return data_.get() + size_;
+    }
+    uint8_t* Block(size_t bytes) override {
+        size_ = 0;
+        Grow(bytes);
+        return data_.get();
+    }
+    bool Commit(size_t n) override {
+        size_ += n;
+        return true;
+    }
+    std::unique_ptr<PackStream> Take() {
+        return std::make_unique<PackStream>(std::move(data_), size_);
+    }
+
+private:
+    void Grow(size_t need) {
+        if (need <= cap_)
+            return;
+        size_t cap = std::max(need, cap_ + cap_ / 2);
+        void* p = std::realloc(data_.get(), cap > 0 ? cap : 1);
+        if (!p)
+            throw std::bad_alloc();
+        (void)data_.release();
+        data_.reset(static_cast<uint8_t*>(p));
+        cap_ = cap;
+    }
+    PackStream::Bytes data_;
+    size_t hint_;
+    size_t size_ = 0, cap_ = 0;
+};
+
+enum class Decoded { Complete, Short };
+
+// Decodes entries of the open archive: packed bytes are read in chunks with
+// positioned reads, output goes to an Output, never past an entry's unpacked
+// size. The zlib state and the buffers are reused from entry to entry.
+class EntryDecoder {
+public:
+    static constexpr size_t kInChunk = 1 << 20;
+    static constexpr size_t kOutChunk = 4 << 20;
+
+    EntryDecoder() = default;
+    EntryDecoder(const EntryDecoder&) = delete;
+    EntryDecoder& operator=(const EntryDecoder&) = delete;
+    ~EntryDecoder() {
+        if (zReady_)
+            inflateEnd(&z_);
+    }
+
+    // Complete when the output holds the entry's whole unpacked size (or,
+    // for unknown methods, nothing, as the format wants).
+    Decoded Decode(const Archive& a, const rqPackEntry& e, Output& out) {
+        if (a.method != kPackMethodZlib && a.method != kPackMethodLzo)
+            return Decoded::Complete;
+        if (e.unpacked == 0)
+            return Decoded::Complete;
+        // Bytes past the end of the file (as it was opened) are not there.
+        const uint64_t avail = e.offset < a.size ? a.size - e.offset : 0;
+        const uint64_t packed = std::min<uint64_t>(e.packed, avail);
+        return a.method == kPackMethodZlib ? Inflate(a, e, packed, out) : Lzo(a, e, packed, out);
+    }
+
+private:
+    // Packed input for zlib, a chunk at a time; false when none is left.
+    struct Input {
+        uint8_t* buffer;
+        uint64_t pos, left;
+    };
+    bool Feed(const Archive& a, Input& in) {
+        if (z_.avail_in > 0)
+            return true;
+        if (in.left == 0)
+            return false;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(in.left, kInChunk));
+        const size_t got = ReadAt(a.fd, in.pos, in.buffer, want);
+        if (got < want)
+            LogReadError(a);
+        in.pos += got;
+        in.left = got < want ? 0 : in.left - got;
+        z_.next_in = in.buffer;
+        z_.avail_in = static_cast<uInt>(got);
+        return got > 0;
+    }
+
+    Decoded Inflate(const Archive& a, const rqPackEntry& e, uint64_t packed, Output& out) {
+        if (!zReady_) {
+            z_ = z_stream{};
+            if (inflateInit(&z_) != Z_OK)
+                return Decoded::Short;
+            zReady_ = true;
+        } else {
+            inflateReset(&z_);
+        }
+        Input in{in_.Get(static_cast<size_t>(std::min<uint64_t>(packed, kInChunk)) + 1), e.offset,
+                 packed};
+        z_.avail_in = 0;
+        uint64_t produced = 0;
+        while (produced < e.unpacked) {
+            const bool more = Feed(a, in);
+            size_t room = 0;
+            uint8_t* space = out.Space(
+                static_cast<size_t>(std::min<uint64_t>(e.unpacked - produced, kOutChunk)), &room);
+            z_.next_out = space;
+            z_.avail_out = static_cast<uInt>(room);
+            const int r = inflate(&z_, Z_NO_FLUSH);
+            const size_t n = room - z_.avail_out;
+            produced += n;
+            if (!out.Commit(n))
+                return Decoded::Short;
+            if (r == Z_STREAM_END)
+                return produced == e.unpacked ? Decoded::Complete : Decoded::Short;
+            if (r != Z_OK && r != Z_BUF_ERROR)
+                return Decoded::Short; // damage: what decoded before it stays
+            if (n == 0 && !more)
+                return Decoded::Short; // the data ended early
+        }
+        // Every declared byte is out; the stream's end (and its checksum)
+        // tells whether they were the right ones. Output past the declared
+        // size is decoded into scratch and dropped.
+        uint8_t sink[4096];
+        for (;;) {
+            const bool more = Feed(a, in);
+            z_.next_out = sink;
+            z_.avail_out = sizeof sink;
+            const int r = inflate(&z_, Z_NO_FLUSH);
+            if (r == Z_STREAM_END)
+                return Decoded::Complete;
+            if ((r != Z_OK && r != Z_BUF_ERROR) || (z_.avail_out == sizeof sink && !more))
+                return Decoded::Short;
+        }
+    }
+
+    Decoded Lzo(const Archive& a, const rqPackEntry& e, uint64_t packed, Output& out) {
+        static const bool ready = lzo_init() == LZO_E_OK;
+        if (!ready || packed == 0)
+            return Decoded::Short;
+        uint8_t* in = in_.Get(static_cast<size_t>(packed));
+        size_t got = ReadAt(a.fd, e.offset, in, static_cast<size_t>(packed));
+        if (got < packed)
+            LogReadError(a);
+        if (got == 0)
+            return Decoded::Short;
+        // LZO1X decodes into one block. Its size starts from what the packed
+        // bytes suggest and grows only while the data really yields more,
+        // never past what they could (a byte stands for at most 255).
+        const uint64_t ceiling = std::min<uint64_t>(e.unpacked, uint64_t{got} * 256 + 4096);
+        uint64_t cap = std::min<uint64_t>(ceiling, std::max<uint64_t>(uint64_t{got} * 8, 1 << 20));
+        for (;;) {
+            uint8_t* block = out.Block(static_cast<size_t>(cap));
+            lzo_uint len = static_cast<lzo_uint>(cap);
+            int r = lzo1x_decompress_safe(in, got, block, &len, nullptr);
+            if (r == LZO_E_OUTPUT_OVERRUN && cap < ceiling) {
+                cap = std::min<uint64_t>(ceiling, cap * 4);
+                continue;
+            }
+            size_t n = std::min<size_t>(len, static_cast<size_t>(cap));
+            if (!out.Commit(n))
+                return Decoded::Short;
+            return n == e.unpacked ? Decoded::Complete : Decoded::Short;
+        }
+    }
+
+    z_stream z_{};
+    bool zReady_ = false;
+    Scratch in_;
+};
+
 std::unique_ptr<PackStream> DecodeEntry(const Archive& a, const rqPackEntry& e) {
-    size_t avail = 0;
-    if (e.offset < a.size) avail = a.size - e.offset;
-    size_t packed = e.packed < avail ? e.packed : avail;
-    if (a.method != kPackMethodZlib && a.method != kPackMethodLzo)
-        return std::make_unique<PackStream>();
-    size_t limit = OutputLimit(e, packed);
-    std::unique_ptr<uint8_t[]> out(new uint8_t[limit > 0 ? limit : 1]);
-    size_t n = packed > 0 ? PackDecode(a.method, a.map + e.offset, packed, out.get(), limit) : 0;
-    return std::make_unique<PackStream>(std::move(out), n);
+    MemoryOutput out(static_cast<size_t>(std::min<uint64_t>(e.unpacked, EntryDecoder::kOutChunk)));
+    EntryDecoder decoder;
+    // A damaged entry yields what decoded before the damage.
+    decoder.Decode(a, e, out);
+    return out.Take();
 }
 
 std::string LookupKey(const char* name) {
     std::string key = name ? name : "";
-    if (key.size() > 255) key.resize(255);
-    for (char& c : key) c = FoldAscii(c);
+    if (key.size() > 255)
+        key.resize(255);
+    for (char& c : key)
+        c = FoldAscii(c);
     return key;
 }
 
@@ -182,155 +459,117 @@ int FindEntry(const Archive& a, const std::string& key) {
 
 // Names may not leave the folder they are extracted to.
 bool IsSafeRelativeName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    if (name.size() >= 2 && name[1] == ':') return false;
+    if (name.empty() || name[0] == '/' || name[0] == '\\')
+        return false;
+    if (name.size() >= 2 && name[1] == ':')
+        return false;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
         start = end + 1;
     }
     return true;
 }
 
-// Writes through a temporary file beside the target, then renames it in place.
-bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) {
-    std::string osPath = OsPath(path);
-    std::string tmp = osPath + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    ::fchmod(fd, 0644);
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < size) {
-        ssize_t w = ::write(fd, data + done, size - done);
-        if (w <= 0) ok = false;
-        else done += static_cast<size_t>(w);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), osPath.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
-}
-
-// Extraction decodes the next entry while the previous one is written: two
-// buffers, at most one write in flight, so the run costs about as much as
-// decoding alone.
+// Extraction, one entry after another on the caller's thread: each decodes
+// in chunks straight into its file, which replaces the target only when the
+// whole entry arrived.
 class Extractor {
 public:
-    explicit Extractor(const Archive& a, std::string destDir)
-        : a_(a), dest_(std::move(destDir)) {}
-    ~Extractor() { Finish(); }
+    Extractor(const Archive& a, std::string destDir) : a_(a), dest_(std::move(destDir)) {}
 
     void Extract(size_t index, const std::string& outName) {
         if (!IsSafeRelativeName(outName)) {
-            Log("Archive > Unsafe File Name Skipped: \"" + outName + "\"", 2);
+            rq::Log(rq::LogError, "Archive > Unsafe File Name Skipped: \"" + outName + "\"");
             return;
         }
-        const rqPackEntry& e = a_.entries[index];
-        size_t avail = e.offset < a_.size ? a_.size - e.offset : 0;
-        size_t packed = e.packed < avail ? e.packed : avail;
-        size_t limit = OutputLimit(e, packed);
-        std::vector<uint8_t>& buf = bufs_[cur_];
-        if (buf.size() < limit) buf.resize(limit);
-        size_t n = 0;
-        if (packed > 0) n = PackDecode(a_.method, a_.map + e.offset, packed, buf.data(), limit);
-        Finish();
-        pendingPath_ = dest_ + outName;
-        const uint8_t* data = buf.data();
-        try {
-            pending_ = std::async(std::launch::async, [path = pendingPath_, data, n] {
-                return WriteFileSafely(path, data, n);
-            });
-        } catch (...) {
-            if (!WriteFileSafely(pendingPath_, data, n)) Failed(pendingPath_);
+        const std::string path = dest_ + outName;
+        rq::AtomicFile file;
+        if (!file.Open(rq::SystemPath(path))) {
+            Failed("Cannot Write File", path);
+            return;
         }
-        cur_ ^= 1;
-    }
-
-    // Waits for the write in flight and reports a failure.
-    void Finish() {
-        if (!pending_.valid()) return;
-        if (!pending_.get()) Failed(pendingPath_);
+        FileOutput out(file, scratch_, EntryDecoder::kOutChunk);
+        Decoded result;
+        try {
+            result = decoder_.Decode(a_, a_.entries[index], out);
+        } catch (const std::bad_alloc&) {
+            result = Decoded::Short;
+        }
+        if (out.Failed()) {
+            Failed("Cannot Write File", path);
+        } else if (result != Decoded::Complete) {
+            Failed("Cannot Extract File", path);
+        } else if (!file.Commit()) {
+            Failed("Cannot Write File", path);
+        }
+        // An uncommitted file is thrown away with its temporary name.
     }
 
 private:
-    static void Failed(const std::string& path) {
-        Log("Archive > Cannot Write File: \"" + path + "\"", 2);
+    static void Failed(const char* what, const std::string& path) {
+        rq::Log(rq::LogError, std::string("Archive > ") + what + ": \"" + path + "\"");
     }
 
     const Archive& a_;
     std::string dest_;
-    std::vector<uint8_t> bufs_[2];
-    int cur_ = 0;
-    std::future<bool> pending_;
-    std::string pendingPath_;
+    EntryDecoder decoder_;
+    Scratch scratch_;
 };
 
-}  // namespace
+} // namespace
 
 size_t PackStream::Read(void* dst, size_t count) {
     size_t n = size_ - pos_ < count ? size_ - pos_ : count;
-    if (n > 0) std::memcpy(dst, data_.get() + pos_, n);
+    if (n > 0)
+        std::memcpy(dst, data_.get() + pos_, n);
     pos_ += n;
     return n;
 }
 
-size_t PackDecode(uint8_t method, const uint8_t* packed, size_t packedSize, uint8_t* target,
-                  size_t unpackedSize) {
-    if (method == kPackMethodZlib) {
-        z_stream z{};
-        if (inflateInit(&z) != Z_OK) return 0;
-        // Entry sizes are 32-bit, so one call sees the whole input and output.
-        const size_t kMax = 0xFFFFFFFFu;
-        z.next_in = const_cast<Bytef*>(packed);
-        z.avail_in = static_cast<uInt>(packedSize < kMax ? packedSize : kMax);
-        z.next_out = target;
-        z.avail_out = static_cast<uInt>(unpackedSize < kMax ? unpackedSize : kMax);
-        inflate(&z, Z_FINISH);
-        size_t n = static_cast<size_t>(z.next_out - target);
-        inflateEnd(&z);
-        return n;
-    }
-    if (method == kPackMethodLzo) {
-        static const bool ready = lzo_init() == LZO_E_OK;
-        if (!ready) return 0;
-        lzo_uint outLen = unpackedSize;
-        lzo1x_decompress_safe(packed, packedSize, target, &outLen, nullptr);
-        return outLen <= unpackedSize ? static_cast<size_t>(outLen) : 0;
-    }
-    return 0;
+void PackStream::Free::operator()(uint8_t* p) const {
+    std::free(p);
 }
 
 bool PackOpen(const char* archive) {
     PackState& s = State();
     std::string name = archive ? archive : "";
-    if (s.archive.IsOpen() && EqualsIgnoreCase(name, s.archive.name)) return true;
+    if (s.archive.IsOpen() && EqualsIgnoreCase(name, s.archive.name))
+        return true;
     if (!FileExists(name)) {
-        Log("Archive > File Not Found: \"" + name + "\"", 2);
+        rq::Log(rq::LogError, "Archive > File Not Found: \"" + name + "\"");
         return false;
     }
     s.archive.Close();
     Archive a;
-    if (!MapFile(name, a.map, a.size)) {
-        Log("Archive > File Not Found: \"" + name + "\"", 2);
+    a.fd = ::open(rq::SystemPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (a.fd < 0 || ::fstat(a.fd, &st) != 0) {
+        rq::Log(rq::LogError, "Archive > File Not Found: \"" + name + "\"");
         return false;
     }
+    a.size = static_cast<uint64_t>(st.st_size);
     auto fail = [&](const char* what) {
         a.Close();
-        Log(std::string("Archive > ") + what + ": \"" + name + "\"", 2);
+        rq::Log(rq::LogError, std::string("Archive > ") + what + ": \"" + name + "\"");
         return false;
     };
-    if (a.size < 4 || std::memcmp(a.map, "MPX", 3) != 0) return fail("Wrong Format of the File");
-    size_t len = a.map[3];
-    if (a.size < 4 + len || len != s.password.size() ||
-        std::memcmp(a.map + 4, s.password.data(), len) != 0)
+    uint8_t head[4 + 255];
+    const size_t got = ReadAt(a.fd, 0, head, sizeof head);
+    if (got < 4 || std::memcmp(head, "MPX", 3) != 0)
+        return fail("Wrong Format of the File");
+    const size_t len = head[3];
+    if (got < 4 + len || len != s.password.size() ||
+        std::memcmp(head + 4, s.password.data(), len) != 0)
         return fail("Invalid Password");
-    if (!ReadDirectory(a, 4 + len)) return fail("Wrong Format of the File");
+    if (!ReadDirectory(a, 4 + len))
+        return fail("Wrong Format of the File");
     a.name = name;
     s.archive = std::move(a);
-    a.map = nullptr;
     s.archive.BuildIndex();
     return true;
 }
@@ -339,12 +578,15 @@ std::unique_ptr<PackStream> PackEntryStream(const char* archive, const char* nam
                                             const rqPackEntry* entry) {
     PackState& s = State();
     if (entry) {
-        if (!s.archive.IsOpen()) return nullptr;
+        if (!s.archive.IsOpen())
+            return nullptr;
         return DecodeEntry(s.archive, *entry);
     }
-    if (!PackOpen(archive)) return nullptr;
+    if (!PackOpen(archive))
+        return nullptr;
     int i = FindEntry(s.archive, LookupKey(name));
-    if (i < 0) return std::make_unique<PackStream>();
+    if (i < 0)
+        return std::make_unique<PackStream>();
     return DecodeEntry(s.archive, s.archive.entries[static_cast<size_t>(i)]);
 }
 
@@ -356,17 +598,21 @@ void PackShutdown() {
 }
 
 RQ_API uint8_t* rqPackLoadInMem(const char* archive, const char* fileName, uint32_t* size,
-                         rqPackEntry* entry) {
+                                rqPackEntry* entry) {
     try {
         PackState& s = State();
-        if (size) *size = 0;
+        if (size)
+            *size = 0;
         auto stream = PackEntryStream(archive, fileName, entry);
         s.lastData = std::move(stream);
-        if (!s.lastData || s.lastData->Size() == 0) return nullptr;
-        if (size) *size = static_cast<uint32_t>(s.lastData->Size());
+        if (!s.lastData || s.lastData->Size() == 0)
+            return nullptr;
+        if (size)
+            *size = static_cast<uint32_t>(s.lastData->Size());
         return s.lastData->Data();
     } catch (...) {
-        if (size) *size = 0;
+        if (size)
+            *size = 0;
         return nullptr;
     }
 }
@@ -375,7 +621,8 @@ RQ_API void rqPackSetPassword(const char* password) {
     try {
         std::string p = password ? password : "";
         // The format stores one length byte: longer passwords are cut, not wrapped.
-        if (p.size() > 255) p.resize(255);
+        if (p.size() > 255)
+            p.resize(255);
         PackScramble(p);
         State().password = std::move(p);
     } catch (...) {
@@ -383,9 +630,10 @@ RQ_API void rqPackSetPassword(const char* password) {
 }
 
 RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int32_t high,
-                        const char* destDir) {
+                               const char* destDir) {
     try {
-        if (!PackOpen(archive)) return;
+        if (!PackOpen(archive))
+            return;
         const Archive& a = State().archive;
         Extractor extractor(a, destDir ? destDir : "");
         if (names && high >= 0) {
@@ -400,10 +648,11 @@ RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int
                 }
             }
         } else {
-            for (size_t e = 0; e < a.names.size(); ++e) extractor.Extract(e, a.names[e]);
+            for (size_t e = 0; e < a.names.size(); ++e)
+                extractor.Extract(e, a.names[e]);
         }
-        extractor.Finish();
-        Log("Archive > Extract File(s) Successful: \"" + std::string(archive) + "\"", 1);
+        rq::Log(rq::LogStep,
+                "Archive > Extract File(s) Successful: \"" + std::string(archive) + "\"");
     } catch (...) {
     }
 }
@@ -412,10 +661,12 @@ RQ_API const char* rqPackGetFileList(const char* archive, int32_t separator) {
     PackState& s = State();
     try {
         s.fileList.clear();
-        if (!PackOpen(archive)) return s.fileList.c_str();
+        if (!PackOpen(archive))
+            return s.fileList.c_str();
         char sep = static_cast<char>(separator & 0xFF);
         for (size_t i = 0; i < s.archive.names.size(); ++i) {
-            if (i > 0) s.fileList += sep;
+            if (i > 0)
+                s.fileList += sep;
             s.fileList += s.archive.names[i];
         }
     } catch (...) {
@@ -426,12 +677,16 @@ RQ_API const char* rqPackGetFileList(const char* archive, int32_t separator) {
 
 RQ_API rqBool rqPackFileExists(const char* archive, const char* name, rqPackEntry** entry) {
     try {
-        if (entry) *entry = nullptr;
-        if (!PackOpen(archive)) return 0;
+        if (entry)
+            *entry = nullptr;
+        if (!PackOpen(archive))
+            return 0;
         Archive& a = State().archive;
         int i = FindEntry(a, LookupKey(name));
-        if (i < 0) return 0;
-        if (entry) *entry = &a.entries[static_cast<size_t>(i)];
+        if (i < 0)
+            return 0;
+        if (entry)
+            *entry = &a.entries[static_cast<size_t>(i)];
         return 1;
     } catch (...) {
         return 0;
@@ -440,8 +695,10 @@ RQ_API rqBool rqPackFileExists(const char* archive, const char* name, rqPackEntr
 
 RQ_API void rqPackReset(rqBool dataOnly) {
     try {
-        if (dataOnly) State().lastData.reset();
-        else PackShutdown();
+        if (dataOnly)
+            State().lastData.reset();
+        else
+            PackShutdown();
     } catch (...) {
     }
 }

@@ -7,7 +7,12 @@
 //   at the directory: N names (length byte + scrambled bytes), then N
 //   12-byte records rqPackEntry.
 //
-// One archive is open at a time and cached until another name is used.
+// One archive is open at a time and cached until another name is used. It
+// is read with positioned reads, never mapped: a file that shrinks while it
+// is open gives short reads and logged failures. Entries decode in bounded
+// chunks, so memory follows what the data holds, not what a header claims.
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <cstddef>
@@ -15,25 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "rqTypes.h"
-
-#pragma pack(push, 1)
-struct rqPackEntry {
-    uint32_t offset;    // data offset from the start of the file
-    uint32_t packed;    // packed size
-    uint32_t unpacked;  // unpacked size
-};
-#pragma pack(pop)
-static_assert(sizeof(rqPackEntry) == 12);
-
-RQ_API uint8_t* rqPackLoadInMem(const char* archive, const char* fileName, uint32_t* size,
-                                rqPackEntry* entry);
-RQ_API void rqPackSetPassword(const char* password);
-RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int32_t high,
-                               const char* destDir);
-RQ_API const char* rqPackGetFileList(const char* archive, int32_t separator);
-RQ_API rqBool rqPackFileExists(const char* archive, const char* name, rqPackEntry** entry);
-RQ_API void rqPackReset(rqBool dataOnly);
+#include "ravenquill.h"
 
 // Shared by every writer and reader of the format: names and passwords are
 // xor-ed with it byte by byte.
@@ -44,15 +31,20 @@ constexpr uint8_t kPackMethodLzo = 1;
 
 // Xor-scrambles text in place; applying it twice restores the text.
 inline void PackScramble(std::string& text) {
-    for (char& c : text) c = static_cast<char>(static_cast<uint8_t>(c) ^ kPackScrambleKey);
+    for (char& c : text)
+        c = static_cast<char>(static_cast<uint8_t>(c) ^ kPackScrambleKey);
 }
 
 // A decoded entry: a read-only memory stream positioned at 0.
 class PackStream {
 public:
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
+    using Bytes = std::unique_ptr<uint8_t, Free>; // from malloc
+
     PackStream() = default;
-    PackStream(std::unique_ptr<uint8_t[]> data, size_t size)
-        : data_(std::move(data)), size_(size) {}
+    PackStream(Bytes data, size_t size) : data_(std::move(data)), size_(size) {}
 
     const uint8_t* Data() const { return data_.get(); }
     uint8_t* Data() { return data_.get(); }
@@ -63,7 +55,7 @@ public:
     size_t Read(void* dst, size_t count);
 
 private:
-    std::unique_ptr<uint8_t[]> data_;
+    Bytes data_;
     size_t size_ = 0;
     size_t pos_ = 0;
 };
@@ -75,11 +67,6 @@ bool PackOpen(const char* archive);
 // name matches; an empty stream when nothing matches.
 std::unique_ptr<PackStream> PackEntryStream(const char* archive, const char* name,
                                             const rqPackEntry* entry);
-
-// Decodes packed bytes; never produces more than unpackedSize bytes. A damaged
-// stream yields what decoded before the damage. Unknown methods yield nothing.
-size_t PackDecode(uint8_t method, const uint8_t* packed, size_t packedSize, uint8_t* target,
-                  size_t unpackedSize);
 
 // Engine shutdown (rqPackReset(false)): releases the loaded data, the open
 // archive and the password.

@@ -10,7 +10,6 @@
 // - a nil value deletes the key, a nil key the whole section;
 // - reading with a nil section gives the first section name, with a nil key
 //   the first key name of the section (the head of the Windows name lists).
-// Files are written to a temporary file beside them and renamed into place.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +32,6 @@ int32_t ToInt(std::string_view value);
 std::optional<std::string> ReadString(const std::string& path, const char* section,
                                       const char* key);
 // False when the file could not be written (the old file is then untouched).
-bool WriteString(const std::string& path, const char* section, const char* key,
-                 const char* value);
+bool WriteString(const std::string& path, const char* section, const char* key, const char* value);
 
-}  // namespace rq::profile
+} // namespace rq::profile

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -213,6 +214,8 @@ rqTexture* Upload(Image& img, bool mipmaps, bool clamp, const std::string* name)
 
 // --- Readers ------------------------------------------------------------------
 
+// The one libjpeg error handler of the library: errors jump back to the
+// caller's setjmp, warnings are dropped.
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
@@ -224,13 +227,46 @@ void OnJpegError(j_common_ptr cinfo) {
 
 void OnJpegMessage(j_common_ptr) {}
 
+jpeg_error_mgr* JpegErrorTrap(JpegError& err) {
+    jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnJpegError;
+    err.mgr.output_message = OnJpegMessage;
+    return &err.mgr;
+}
+
+// Only plain locals here: libjpeg reports errors by longjmp.
+bool JpegEncodeInto(const uint8_t* rgb, int width, int height, unsigned char** mem,
+                    unsigned long* memSize) {
+    jpeg_compress_struct cinfo;
+    JpegError err;
+    cinfo.err = JpegErrorTrap(err);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, mem, memSize);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<size_t>(cinfo.next_scanline) *
+                                                      static_cast<size_t>(width) * 3);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
 // Only plain locals here: libjpeg reports errors by longjmp.
 bool JpegDecodeInto(const uint8_t* data, size_t size, Image* out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnJpegError;
-    err.mgr.output_message = OnJpegMessage;
+    cinfo.err = JpegErrorTrap(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -246,7 +282,12 @@ bool JpegDecodeInto(const uint8_t* data, size_t size, Image* out) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    if (cinfo.image_width > kMaxTextureSide || cinfo.image_height > kMaxTextureSide) {
+    // Every 8x8 block of the image costs at least one bit of coded data, so
+    // a header asking for more blocks than the file has bits is refused
+    // before libjpeg or we allocate for it.
+    const uint64_t blocks = (uint64_t{cinfo.image_width} + 7) / 8 * ((cinfo.image_height + 7) / 8);
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxTextureSide ||
+        cinfo.image_height > kMaxTextureSide || blocks > uint64_t{size} * 8) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -339,6 +380,7 @@ bool PngDecodeInto(const uint8_t* data, size_t size, bool alpha, Image* out) {
         return false;
     }
     png_set_read_fn(png, &src, &OnPngRead);
+    png_set_user_limits(png, kMaxTextureSide, kMaxTextureSide);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
@@ -370,6 +412,10 @@ bool PngDecodeInto(const uint8_t* data, size_t size, bool alpha, Image* out) {
     out->width = w;
     out->height = h;
     return true;
+}
+
+uint32_t Be32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
 uint32_t Le16(const uint8_t* p) {
@@ -406,6 +452,19 @@ TextureBackend& Backend() {
     return backend;
 }
 
+bool EncodeJpeg(const uint8_t* rgb, int width, int height, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!rgb || width <= 0 || height <= 0)
+        return false;
+    unsigned char* mem = nullptr;
+    unsigned long memSize = 0;
+    const bool ok = JpegEncodeInto(rgb, width, height, &mem, &memSize);
+    if (ok && mem)
+        out.assign(mem, mem + memSize);
+    std::free(mem);
+    return ok && !out.empty();
+}
+
 bool DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
     if (size == 0)
         return false;
@@ -423,6 +482,17 @@ bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& ou
         return false;
     }
     const bool alpha = colorType == 4 || colorType == 6;
+    const uint32_t w = Be32(data + 16), h = Be32(data + 20);
+    const uint32_t bits = data[24];
+    const uint32_t channels = colorType == 0 ? 1 : colorType == 2 ? 3 : colorType == 4 ? 2 : 4;
+    if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide)
+        return false;
+    // The rows inflate from the file's bytes, and deflate expands at most
+    // about 1032:1: a header asking for more than the file can hold is
+    // refused before its rows are allocated.
+    const uint64_t rowBytes = (uint64_t{w} * channels * bits + 7) / 8;
+    if (uint64_t{h} * (1 + rowBytes) > uint64_t{size} * kDeflateMaxRatio)
+        return false;
     // The stored samples as they are: no gamma correction, and a tRNS chunk
     // does not turn pixels of its colour into anything else.
     if (!PngDecodeInto(data, size, alpha, &out)) {
@@ -434,36 +504,142 @@ bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& ou
     return true;
 }
 
+namespace {
+
+// The first frame's colour indices, rows top first (interlaced frames are
+// put in order). Only that frame is read: a file may declare any number of
+// frames of any size after it.
+bool GifFirstFrame(GifFileType* gif, size_t fileSize, std::vector<uint8_t>& indices, uint32_t& w,
+                   uint32_t& h, const ColorMapObject*& map) {
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) != GIF_OK)
+            return false;
+        if (type == TERMINATE_RECORD_TYPE)
+            return false;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) != GIF_OK)
+                return false;
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) != GIF_OK)
+                    return false;
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK)
+            return false;
+        const GifImageDesc& desc = gif->Image;
+        if (desc.Width <= 0 || desc.Height <= 0)
+            return false;
+        w = static_cast<uint32_t>(desc.Width);
+        h = static_cast<uint32_t>(desc.Height);
+        // An LZW code of at least two bits stands for at most 4096 pixels:
+        // a frame the rest of the file cannot fill is refused before its
+        // indices are allocated.
+        const uint64_t pixels = uint64_t{w} * h;
+        if (w > kMaxTextureSide || h > kMaxTextureSide || pixels > uint64_t{fileSize} * 4 * 4096)
+            return false;
+        indices.assign(pixels, 0);
+        if (desc.Interlace) {
+            static const uint32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass)
+                for (uint32_t y = kStart[pass]; y < h; y += kStep[pass])
+                    if (DGifGetLine(gif, indices.data() + size_t{y} * w, desc.Width) != GIF_OK)
+                        return false;
+        } else {
+            for (uint32_t y = 0; y < h; ++y)
+                if (DGifGetLine(gif, indices.data() + size_t{y} * w, desc.Width) != GIF_OK)
+                    return false;
+        }
+        map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+        return true;
+    }
+}
+
+} // namespace
+
 bool DecodeGif(const uint8_t* data, size_t size, Image& out) {
     GifSource src{data, size, 0};
     int err = 0;
     GifFileType* gif = DGifOpen(&src, GifRead, &err);
     if (!gif)
         return false;
-    bool ok = false;
-    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
-        const SavedImage& frame = gif->SavedImages[0];
-        const ColorMapObject* map =
-            frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-        const uint32_t w = static_cast<uint32_t>(std::max(0, frame.ImageDesc.Width));
-        const uint32_t h = static_cast<uint32_t>(std::max(0, frame.ImageDesc.Height));
-        if (w > 0 && h > 0 && w <= kMaxTextureSide && h <= kMaxTextureSide && frame.RasterBits) {
-            std::vector<uint8_t> rgb(size_t{w} * h * 3, 0);
-            for (size_t i = 0; i < size_t{w} * h; ++i) {
-                const int idx = frame.RasterBits[i];
-                if (map && idx < map->ColorCount) {
-                    rgb[i * 3] = map->Colors[idx].Red;
-                    rgb[i * 3 + 1] = map->Colors[idx].Green;
-                    rgb[i * 3 + 2] = map->Colors[idx].Blue;
-                }
+    std::vector<uint8_t> indices;
+    uint32_t w = 0, h = 0;
+    const ColorMapObject* map = nullptr;
+    const bool ok = GifFirstFrame(gif, size, indices, w, h, map);
+    if (ok) {
+        std::vector<uint8_t> rgb(size_t{w} * h * 3, 0);
+        for (size_t i = 0; i < indices.size(); ++i) {
+            const int idx = indices[i];
+            if (map && idx < map->ColorCount) {
+                rgb[i * 3] = map->Colors[idx].Red;
+                rgb[i * 3 + 1] = map->Colors[idx].Green;
+                rgb[i * 3 + 2] = map->Colors[idx].Blue;
             }
-            ApplyColorKey(rgb.data(), w, h, out);
-            ok = true;
         }
+        ApplyColorKey(rgb.data(), w, h, out);
     }
     DGifCloseFile(gif, &err);
     return ok;
 }
+
+namespace {
+
+constexpr uint32_t kBmpRle8 = 1;
+constexpr uint32_t kBmpRle4 = 2;
+
+// The colour indices of a run-length coded bitmap (RLE8 or RLE4), rows top
+// first. Pixels the data skips (end of line, end of bitmap, a delta move)
+// keep index 0; a run or literal that goes past its row or the image is cut
+// there, and decoding ends once nothing more can land in the image. A
+// two-byte run fills at most 255 pixels, so an image larger than its data
+// could fill is refused before the indices are allocated.
+bool DecodeBmpRle(const uint8_t* p, size_t n, uint32_t bpp, uint32_t w, uint32_t h,
+                  std::vector<uint8_t>& indices) {
+    if (uint64_t{w} * h > (uint64_t{n} / 2 + 1) * 255)
+        return false;
+    indices.assign(size_t{w} * h, 0);
+    uint32_t x = 0, row = 0; // row 0 is the bottom row of the image
+    auto put = [&](unsigned idx) {
+        if (x < w && row < h)
+            indices[size_t{h - 1 - row} * w + x] = static_cast<uint8_t>(idx);
+        ++x;
+    };
+    size_t i = 0;
+    while (i + 1 < n && row < h) {
+        const uint8_t count = p[i], value = p[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (uint32_t k = 0; k < count && x < w; ++k)
+                put(bpp == 8 ? value : (k % 2 == 0 ? value >> 4 : value & 0x0F));
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++row;
+        } else if (value == 1) { // end of bitmap
+            break;
+        } else if (value == 2) { // delta
+            if (i + 1 >= n)
+                break;
+            x += p[i];
+            row += p[i + 1];
+            i += 2;
+        } else { // literal pixels, padded to a 16-bit boundary
+            const size_t bytes = bpp == 8 ? value : (value + 1u) / 2;
+            if (bytes > n - i)
+                break;
+            for (uint32_t k = 0; k < value && x < w; ++k)
+                put(bpp == 8 ? p[i + k] : (k % 2 == 0 ? p[i + k / 2] >> 4 : p[i + k / 2] & 0x0F));
+            i += bytes + (bytes & 1);
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
     if (size < 26 || data[0] != 'B' || data[1] != 'M')
@@ -504,7 +680,11 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
         h = -h;
     if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide)
         return false;
-    if (compression != 0 && !(compression == 3 && (bpp == 16 || bpp == 32)))
+    // Run-length images are stored bottom-up only.
+    const bool rle = (compression == kBmpRle8 && bpp == 8) || (compression == kBmpRle4 && bpp == 4);
+    if (compression != 0 && !rle && !(compression == 3 && (bpp == 16 || bpp == 32)))
+        return false;
+    if (rle && topDown)
         return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return false;
@@ -517,8 +697,15 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
         return false;
 
     const size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
-    if (pixelOffset > size || size - pixelOffset < stride * static_cast<size_t>(h))
+    std::vector<uint8_t> indices;
+    if (rle) {
+        if (pixelOffset > size ||
+            !DecodeBmpRle(data + pixelOffset, size - pixelOffset, bpp, static_cast<uint32_t>(w),
+                          static_cast<uint32_t>(h), indices))
+            return false;
+    } else if (pixelOffset > size || size - pixelOffset < stride * static_cast<size_t>(h)) {
         return false;
+    }
 
     auto shiftOf = [](uint32_t m) {
         int s = 0;
@@ -538,12 +725,15 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
     const auto W = static_cast<size_t>(w), H = static_cast<size_t>(h);
     std::vector<uint8_t> rgb(W * H * 3);
     for (size_t y = 0; y < H; ++y) {
-        const uint8_t* row = data + pixelOffset + (topDown ? y : H - 1 - y) * stride;
+        const uint8_t* row =
+            rle ? nullptr : data + pixelOffset + (topDown ? y : H - 1 - y) * stride;
         uint8_t* d = rgb.data() + y * W * 3;
         for (size_t x = 0; x < W; ++x, d += 3) {
             if (bpp <= 8) {
                 const size_t bit = x * bpp;
-                const unsigned idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                const unsigned idx =
+                    rle ? indices[y * W + x]
+                        : (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
                 if (idx < paletteCount) {
                     const uint8_t* p = palette + idx * paletteEntry;
                     d[0] = p[2];

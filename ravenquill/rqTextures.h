@@ -2,6 +2,8 @@
 // or from pack archives and raw pixel buffers turned into GL textures, kept
 // in one list with reference counts, shared by bare file name, with a
 // built-in default texture for failed loads.
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <cstddef>
@@ -9,27 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rqTypes.h"
-
-// Engine-owned; hosts read width and height directly, so the field order is
-// part of the interface.
-struct rqTexture {
-    uint32_t glName;
-    char* name;         // file name without folders, resource name, or "tex" + GL name
-    uint16_t extraRefs; // loads beyond the first sharing this texture
-    uint16_t width;
-    uint16_t height;
-    rqTexture* prev;
-    rqTexture* next;
-};
-
-RQ_API void rqTextureParams(uint8_t filter, uint8_t anisotropy, rqBool compress);
-RQ_API rqTexture* rqTextureByName(const char* name);
-RQ_API rqTexture* rqTextureCreate(uint16_t width, uint16_t height, uint32_t internalFormat,
-                                  uint32_t format, const void* data, rqBool mipmaps, rqBool clamp);
-RQ_API rqTexture* rqTextureLoad(const char* archive, const char* file, rqBool mipmaps,
-                                rqBool clamp);
-RQ_API void rqTextureUnload(rqTexture* texture);
+#include "ravenquill.h"
 
 namespace rq {
 
@@ -37,6 +19,9 @@ namespace rq {
 // allocated: no driver takes them as one texture, and a few header bytes must
 // not be able to ask for gigabytes.
 constexpr uint32_t kMaxTextureSide = 16384;
+// The most bytes deflate can turn one compressed byte into (its longest match
+// of 258 bytes costs two bits at best).
+constexpr uint64_t kDeflateMaxRatio = 1032;
 
 // Decoded pixels ready for the upload: rows top first, tightly packed.
 struct Image {
@@ -50,6 +35,9 @@ struct Image {
 // which names fileName).
 bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& out);
 bool DecodeJpeg(const uint8_t* data, size_t size, Image& out);
+// A JPEG of 24-bit rows (top row first, R, G, B) with the encoder's default
+// settings. False on any failure.
+bool EncodeJpeg(const uint8_t* rgb, int width, int height, std::vector<uint8_t>& out);
 bool DecodeGif(const uint8_t* data, size_t size, Image& out);
 bool DecodeBmp(const uint8_t* data, size_t size, Image& out);
 bool DecodeTga(const uint8_t* data, size_t size, Image& out);

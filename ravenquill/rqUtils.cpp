@@ -1,6 +1,7 @@
 #include "rqUtils.h"
 
 #include <GL/gl.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -29,7 +30,9 @@ uint64_t PerfCounter() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-uint64_t PerfFrequency() { return 1000000000u; }
+uint64_t PerfFrequency() {
+    return 1000000000u;
+}
 
 int64_t CounterMs() {
     uint64_t c = PerfCounter(), f = PerfFrequency();
@@ -37,20 +40,26 @@ int64_t CounterMs() {
     return static_cast<int64_t>(c / f * 1000 + c % f * 1000 / f);
 }
 
-uint32_t MsTimer() { return static_cast<uint32_t>(CounterMs()); }
+uint32_t MsTimer() {
+    return static_cast<uint32_t>(CounterMs());
+}
 
 std::string InitializationTimeText(uint32_t elapsedMs) {
     return "Time For Initialization: " + std::to_string(elapsedMs >> 10) + " sec - " +
            std::to_string((elapsedMs % 1000) / 10) + " ms";
 }
 
-const char* OnOff(bool on) { return on ? "On" : "Off"; }
+const char* OnOff(bool on) {
+    return on ? "On" : "Off";
+}
 
 int32_t StrToInt(std::string_view t) {
     size_t i = 0;
-    while (i < t.size() && t[i] == ' ') ++i;
+    while (i < t.size() && t[i] == ' ')
+        ++i;
     bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        negative = t[i++] == '-';
     unsigned base = 10;
     if (i < t.size() && t[i] == '$') {
         base = 16;
@@ -59,45 +68,193 @@ int32_t StrToInt(std::string_view t) {
         base = 16;
         i += 2;
     }
-    if (i >= t.size()) return 0;
+    if (i >= t.size())
+        return 0;
     int64_t v = 0;
     for (; i < t.size(); ++i) {
         char c = t[i];
-        int d = c >= '0' && c <= '9'                  ? c - '0'
+        int d = c >= '0' && c <= '9'                 ? c - '0'
                 : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                      : -1;
-        if (d < 0) return 0;
+                                                     : -1;
+        if (d < 0)
+            return 0;
         v = v * base + d;
-        if (v > (base == 16 ? int64_t{0xFFFFFFFF} : int64_t{INT32_MAX} + 1)) return 0;
+        if (v > (base == 16 ? int64_t{0xFFFFFFFF} : int64_t{INT32_MAX} + 1))
+            return 0;
     }
     if (base == 16) {
         // Hex texts name the 32-bit pattern.
         uint32_t u = static_cast<uint32_t>(v);
         return static_cast<int32_t>(negative ? 0u - u : u);
     }
-    if (negative) return static_cast<int32_t>(-v);
+    if (negative)
+        return static_cast<int32_t>(-v);
     return v > INT32_MAX ? 0 : static_cast<int32_t>(v);
 }
 
 bool CreateFoldersFor(std::string_view filePath) {
-    size_t cut = filePath.find_last_of(":\\/");
-    if (cut == std::string_view::npos) return true;
+    size_t cut = filePath.find_last_of("\\/");
+    if (cut == std::string_view::npos)
+        return true;
     std::string_view folder = filePath.substr(0, cut);
     std::string path;
-    if (!filePath.empty() && filePath[0] == '/') path = "/";
+    if (!filePath.empty() && filePath[0] == '/')
+        path = "/";
     size_t pos = 0;
     while (pos <= folder.size()) {
         size_t next = folder.find_first_of("\\/", pos);
-        if (next == std::string_view::npos) next = folder.size();
+        if (next == std::string_view::npos)
+            next = folder.size();
         std::string_view part = folder.substr(pos, next - pos);
         pos = next + 1;
-        if (part.empty()) continue;
-        if (!path.empty() && path.back() != '/') path += '/';
+        if (part.empty())
+            continue;
+        if (!path.empty() && path.back() != '/')
+            path += '/';
         path += part;
-        if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
     }
     return true;
+}
+
+namespace {
+
+// The file a path finally names, following symbolic links (a link to a file
+// that does not exist yet names that file). Relative links count from the
+// link's own folder.
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size())
+            return path;
+        link.resize(static_cast<size_t>(n));
+        if (link[0] == '/') {
+            path = link;
+        } else {
+            size_t slash = path.rfind('/');
+            path = slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+        }
+    }
+    return path; // a loop: rename then replaces the last link looked at
+}
+
+// The process's umask without changing it (umask() would, for every thread).
+mode_t CurrentUmask() {
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        std::fclose(f);
+    }
+    return mask;
+}
+
+void SyncFolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+AtomicFileCalls& FileCalls() {
+    static AtomicFileCalls calls{&::write, &::fsync, &::rename};
+    return calls;
+}
+
+AtomicFile::~AtomicFile() {
+    Abort();
+}
+
+bool AtomicFile::Open(const std::string& path) {
+    Abort();
+    failed_ = false;
+    if (path.empty())
+        return false;
+    target_ = FollowLinks(path);
+    size_t slash = target_.rfind('/');
+    temp_ =
+        (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + ".rqXXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        temp_.clear();
+        return false;
+    }
+    struct stat st {};
+    const mode_t mode =
+        ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (::fchmod(fd_, mode) != 0) {
+        Abort();
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::Write(const void* data, size_t size) {
+    if (fd_ < 0 || failed_)
+        return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t w = FileCalls().write(fd_, p, size);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            failed_ = true;
+            return false;
+        }
+        p += w;
+        size -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool AtomicFile::Commit() {
+    if (fd_ < 0)
+        return false;
+    bool ok = !failed_ && FileCalls().fsync(fd_) == 0;
+    if (::close(fd_) != 0)
+        ok = false;
+    fd_ = -1;
+    if (ok && FileCalls().rename(temp_.c_str(), target_.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(temp_.c_str());
+    } else {
+        SyncFolderOf(target_);
+    }
+    temp_.clear();
+    return ok;
+}
+
+void AtomicFile::Abort() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+    AtomicFile file;
+    return file.Open(path) && file.Write(data, size) && file.Commit();
 }
 
 std::string WindowsEdition(const OsVersion& v) {
@@ -105,20 +262,25 @@ std::string WindowsEdition(const OsVersion& v) {
     constexpr uint8_t kWorkstation = 1;
     constexpr uint16_t kAmd64 = 9;
     bool workstation = v.productType == kWorkstation;
-    if (v.major == 5 && v.minor == 0) return "2000";
+    if (v.major == 5 && v.minor == 0)
+        return "2000";
     if (v.major == 5 && v.minor == 1)
         return (v.suiteMask & kSuitePersonal) ? "XP Home Edition" : "XP Professional";
     if (v.major == 5 && v.minor == 2)
         return v.architecture == kAmd64 && workstation ? "XP Professional x64 Edition"
-                                                      : "Server 2003";
-    if (v.major == 6 && v.minor == 0) return workstation ? "Vista" : "Server 2008";
-    if (v.major == 6 && v.minor == 1) return workstation ? "7" : "Server 2008 R2";
+                                                       : "Server 2003";
+    if (v.major == 6 && v.minor == 0)
+        return workstation ? "Vista" : "Server 2008";
+    if (v.major == 6 && v.minor == 1)
+        return workstation ? "7" : "Server 2008 R2";
     return "";
 }
 
 std::string WindowsText(bool queryExists, const OsVersion* v) {
-    if (!queryExists) return "-";
-    if (!v) return "Unknown";
+    if (!queryExists)
+        return "-";
+    if (!v)
+        return "Unknown";
     constexpr uint32_t kWin32Nt = 2;
     std::string text = "Windows ";
     if (v->platformId == kWin32Nt && v->major > 4) {
@@ -126,8 +288,10 @@ std::string WindowsText(bool queryExists, const OsVersion* v) {
         text += " (build: " + std::to_string(v->build) + ")";
     }
     if (v->major > 5) {
-        if (v->architecture == 0) text += " 32-bit";
-        else if (v->architecture == 9) text += " 64-bit";
+        if (v->architecture == 0)
+            text += " 32-bit";
+        else if (v->architecture == 9)
+            text += " 64-bit";
     }
     if (v->spMajor + v->spMinor > 0)
         text += " SP " + std::to_string(v->spMajor) + "." + std::to_string(v->spMinor);
@@ -135,7 +299,8 @@ std::string WindowsText(bool queryExists, const OsVersion* v) {
 }
 
 uint32_t MemoryMb(uint64_t bytes) {
-    if (bytes > 0xFFFFFFFFu) bytes = 0xFFFFFFFFu;
+    if (bytes > 0xFFFFFFFFu)
+        bytes = 0xFFFFFFFFu;
     return static_cast<uint32_t>(std::nearbyint(static_cast<double>(bytes) / 1048576.0));
 }
 
@@ -145,14 +310,17 @@ std::string ProcessorName() {
     unsigned maxExt = __get_cpuid_max(0x80000000u, nullptr);
     if (maxExt >= 0x80000004u) {
         for (unsigned i = 0; i < 3; ++i)
-            __cpuid(0x80000002u + i, regs[i * 4], regs[i * 4 + 1], regs[i * 4 + 2], regs[i * 4 + 3]);
+            __cpuid(0x80000002u + i, regs[i * 4], regs[i * 4 + 1], regs[i * 4 + 2],
+                    regs[i * 4 + 3]);
         char brand[49];
         std::memcpy(brand, regs, 48);
         brand[48] = 0;
         std::string_view s(brand);
         size_t b = 0, e = s.size();
-        while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-        while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+        while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+            ++b;
+        while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+            --e;
         return std::string(s.substr(b, e - b));
     }
 #endif
@@ -165,17 +333,19 @@ std::vector<std::pair<uint8_t, std::string>> SystemInfoLines(const SystemInfo& i
     l.reserve(20);
     l.emplace_back(1, "Display Mode: " + to_string(i.width) + "x" + to_string(i.height) + ":" +
                           to_string(i.colorDepth) + " bpp");
-    l.emplace_back(0, "  > Frequency: " +
-                          (i.frequency == 0 ? std::string("default") : to_string(i.frequency) + " Hz"));
-    l.emplace_back(0, "  > AntiAliasing: " + (i.antialiasing == 0
-                                                  ? std::string("Off")
-                                                  : to_string(i.antialiasing) + "x"));
+    l.emplace_back(0, "  > Frequency: " + (i.frequency == 0 ? std::string("default")
+                                                            : to_string(i.frequency) + " Hz"));
+    l.emplace_back(0,
+                   "  > AntiAliasing: " + (i.antialiasing == 0 ? std::string("Off")
+                                                               : to_string(i.antialiasing) + "x"));
     l.emplace_back(0, std::string("  > FullScreen: ") + OnOff(i.fullscreen));
     l.emplace_back(0, std::string("  > VSync: ") + OnOff(i.vsync) + "\r\n");
     l.emplace_back(0, "[SYSTEM]-----------------------------------------");
     l.emplace_back(1, "OS: " + i.osText);
-    if (i.hasComputer) l.emplace_back(1, "Computer: " + i.computer);
-    if (i.hasUser) l.emplace_back(1, "User: " + i.user + "\r\n");
+    if (i.hasComputer)
+        l.emplace_back(1, "Computer: " + i.computer);
+    if (i.hasUser)
+        l.emplace_back(1, "User: " + i.user + "\r\n");
     l.emplace_back(0, "[HARDWARE]---------------------------------------");
     l.emplace_back(1, "Video Adapter: " + i.videoAdapter);
     l.emplace_back(1, "Processor: " + i.processor);
@@ -197,9 +367,11 @@ std::string GlText(GLenum name) {
     const GLubyte* s = glGetString(name);
     return s ? reinterpret_cast<const char*>(s) : "";
 }
-}  // namespace
+} // namespace
 
-int32_t MaxAnisotropy() { return g_maxAnisotropy; }
+int32_t MaxAnisotropy() {
+    return g_maxAnisotropy;
+}
 
 void GatherSystemInfo(SystemInfo& info) {
     // There is no Windows version query here: the OS line says so with "-".
@@ -241,6 +413,9 @@ void GatherSystemInfo(SystemInfo& info) {
 
     info.glVersion = GlText(GL_VERSION);
     info.glRenderer = GlText(GL_RENDERER);
+    // The renderer's description is the nearest this system has to the name
+    // of the display adapter (the display itself is only called "screen").
+    info.videoAdapter = info.glRenderer;
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     info.maxTextureSize = size;
@@ -255,4 +430,4 @@ void GatherSystemInfo(SystemInfo& info) {
     info.maxAnisotropy = aniso;
 }
 
-}  // namespace rq
+} // namespace rq

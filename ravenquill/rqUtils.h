@@ -1,8 +1,11 @@
 // Small services the engine's families share: the millisecond timer, On/Off
-// and number texts, folder creation, and the system-information block that
-// start-up writes to the log.
+// and number texts, folder creation, safe file replacement, and the
+// system-information block that start-up writes to the log.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,9 +36,52 @@ const char* OnOff(bool on);
 // hex digits); 0 when the text is not a 32-bit integer.
 int32_t StrToInt(std::string_view text);
 // Creates every missing folder of a file path's folder part (everything up to
-// the last ':', '\' or '/'; parts are split at '\' and '/'). False when one
-// could not be made. The current folder is left as it was.
+// the last '\' or '/'; parts are split there; ':' is an ordinary character
+// of a name here). False when one could not be made. The current folder is
+// left as it was.
 bool CreateFoldersFor(std::string_view filePath);
+
+// A file written in place of another as one step, so a crash or a failed
+// write never leaves a half-written file: the bytes go to a short-named
+// temporary file in the target's folder (".rq" + six characters, so any
+// name the folder accepts stays writable), which is synced and renamed over
+// the target. The target's permission bits are kept (a new file gets 0666
+// less the umask), and a symbolic link is written through to the file it
+// names. Whatever fails, the target stays as it was and the temporary file
+// is removed. Paths are system paths (see SystemPath).
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile(); // an uncommitted file is thrown away
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool Open(const std::string& path);
+    bool IsOpen() const { return fd_ >= 0; }
+    // False once any write failed; later writes are skipped.
+    bool Write(const void* data, size_t size);
+    // Sync, close and rename into place. False when anything failed.
+    bool Commit();
+    // Drops the temporary file; the target is untouched.
+    void Abort();
+
+private:
+    std::string target_, temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+// One whole file through AtomicFile.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+
+// The system calls AtomicFile makes where a failure can strike; tests replace
+// them to fail a step or to see the order of the steps.
+struct AtomicFileCalls {
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+AtomicFileCalls& FileCalls();
 
 // The desktop colour depth in bits per pixel (read from the display; 32 when
 // there is none).
@@ -43,7 +89,7 @@ uint8_t DesktopColorDepth();
 
 // What the Windows version query reports; the OS line is derived from it.
 struct OsVersion {
-    uint32_t platformId = 0;  // 2 = VER_PLATFORM_WIN32_NT
+    uint32_t platformId = 0; // 2 = VER_PLATFORM_WIN32_NT
     uint32_t major = 0, minor = 0, build = 0;
     uint16_t spMajor = 0, spMinor = 0;
     uint16_t suiteMask = 0;
@@ -68,7 +114,7 @@ std::string ProcessorName();
 struct SystemInfo {
     uint16_t width = 0, height = 0;
     uint8_t colorDepth = 0, frequency = 0, antialiasing = 0;
-    bool fullscreen = false, vsync = false;  // vsync: supported and asked
+    bool fullscreen = false, vsync = false; // vsync: supported and asked
     std::string osText;
     bool hasComputer = false, hasUser = false;
     std::string computer, user;
@@ -87,4 +133,4 @@ void GatherSystemInfo(SystemInfo& info);
 // extension.
 int32_t MaxAnisotropy();
 
-}  // namespace rq
+} // namespace rq

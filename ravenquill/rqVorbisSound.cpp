@@ -1,12 +1,11 @@
 #include "rqVorbisSound.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
-#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -16,21 +15,14 @@
 #include "audio.h"
 #include "rqDirectSound.h"
 #include "rqFiles.h"
+#include "vorbis.h"
 
 namespace {
-
-void Log(const std::string& text, uint8_t level) { rqLogAdd(text.c_str(), level); }
-
-using OvClear = int (*)(OggVorbis_File*);
-using OvOpenCallbacks = int (*)(void*, OggVorbis_File*, const char*, long, ov_callbacks);
-using OvPcmSeek = int (*)(OggVorbis_File*, ogg_int64_t);
-using OvRead = long (*)(OggVorbis_File*, char*, int, int, int, int, int*);
 
 struct rqOggSound {
     bool Loaded = false;
     std::thread Thread;
-    FILE* File = nullptr;
-    std::unique_ptr<OggVorbis_File> Decoder;
+    std::unique_ptr<audio::OggDecoder> Decoder; // reads the track's file, which it owns
     uint32_t WriteOffset = 0;
     bool Loop = false;
     std::shared_ptr<audio::Buffer> Buffer;
@@ -38,19 +30,21 @@ struct rqOggSound {
     bool EndOfData = false;
 };
 
+// The decoder library's name: RAVENQUILL_VORBISFILE when set, so a machine
+// (or a test) can point it elsewhere.
+std::string DefaultLibraryName() {
+    const char* env = std::getenv("RAVENQUILL_VORBISFILE");
+    return env && *env ? env : audio::kVorbisFileLibrary;
+}
+
 struct OggModule {
-    std::string libraryName = "libvorbisfile.so.3";
-    bool librariesLoaded = false;
-    void* handle = nullptr;
-    OvClear ov_clear = nullptr;
-    OvOpenCallbacks ov_open_callbacks = nullptr;
-    OvPcmSeek ov_pcm_seek = nullptr;
-    OvRead ov_read = nullptr;
+    std::string libraryName = DefaultLibraryName();
+    std::shared_ptr<const audio::VorbisApi> api; // set while the libraries count as loaded
     std::unique_ptr<rqOggSound> sound;
     // Guards the stream record against the streaming thread.
     std::mutex mutex;
     std::condition_variable wake;
-    bool stopRequested = false;  // guarded by mutex
+    bool stopRequested = false; // guarded by mutex
 };
 
 OggModule& M() {
@@ -60,71 +54,65 @@ OggModule& M() {
     return *module;
 }
 
-// Decoder callbacks over the track's file.
-size_t ReadCb(void* ptr, size_t size, size_t count, void* source) {
-    if (size == 0 || count == 0) return 0;
-    return std::fread(ptr, 1, size * count, static_cast<FILE*>(source));
-}
-int SeekCb(void* source, ogg_int64_t offset, int whence) {
-    return ::fseeko(static_cast<FILE*>(source), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
-}
-int CloseCb(void*) { return 0; }
-long TellCb(void* source) {
-    off_t pos = ::ftello(static_cast<FILE*>(source));
-    return pos < 0 ? -1 : static_cast<long>(pos);
-}
-
 // Fills one region from the decoder; at the end of the track a looping stream
 // rewinds and goes on filling, a non-looping one fills the rest with silence.
 // Called with the mutex held.
 void FillRegion(rqOggSound& s, uint8_t* p, size_t n) {
-    OggModule& m = M();
     size_t got = 0;
     bool rewound = false;
     while (got < n) {
-        int section = 0;
         // The decoder is asked even after the end: a track that ran out and
         // is played again with looping starts over.
-        long r = m.ov_read(s.Decoder.get(), reinterpret_cast<char*>(p + got),
-                           static_cast<int>(n - got), 0, 2, 1, &section);
-        if (r == OV_HOLE) continue;
+        long r = s.Decoder->Read(p + got, n - got);
         if (r > 0) {
             got += static_cast<size_t>(r);
             rewound = false;
             continue;
         }
         if (r == 0 && s.Loop && !rewound) {
-            m.ov_pcm_seek(s.Decoder.get(), 0);
-            rewound = true;  // an empty track must not spin here
+            s.Decoder->Rewind();
+            rewound = true; // an empty track must not spin here
             continue;
         }
-        if (!s.Loop || r < 0) s.EndOfData = true;
+        if (!s.Loop || r < 0)
+            s.EndOfData = true;
         std::memset(p + got, 0, n - got);
         break;
     }
 }
 
-void FillSpan(rqOggSound& s, size_t offset, size_t bytes) {
+bool FillSpan(rqOggSound& s, size_t offset, size_t bytes) {
     uint8_t *p1 = nullptr, *p2 = nullptr;
     size_t n1 = 0, n2 = 0;
-    if (!s.Buffer->Lock(offset, bytes, &p1, &n1, &p2, &n2)) return;
+    if (!s.Buffer->Lock(offset, bytes, &p1, &n1, &p2, &n2)) {
+        rq::Log(rq::LogError, "Ogg Vorbis: Can't Lock Sound Buffer");
+        return false;
+    }
     FillRegion(s, p1, n1);
-    if (p2 && n2) FillRegion(s, p2, n2);
+    if (p2 && n2)
+        FillRegion(s, p2, n2);
     s.Buffer->Unlock();
+    return true;
 }
 
-// Refills from WriteOffset up to the play cursor. Called with the mutex held.
+// Refills from WriteOffset up to the play cursor, both taken modulo the
+// buffer's size. Called with the mutex held.
 void Refill(rqOggSound& s) {
-    if (!s.Buffer || !s.Buffer->Restore()) return;
-    uint32_t size = static_cast<uint32_t>(s.Buffer->Size());
-    uint32_t play = static_cast<uint32_t>(s.Buffer->GetCurrentPosition());
+    if (!s.Buffer || !s.Buffer->Restore())
+        return;
+    const uint32_t size = static_cast<uint32_t>(s.Buffer->Size());
+    const uint32_t play = static_cast<uint32_t>(s.Buffer->GetCurrentPosition() % size);
+    const uint32_t from = s.WriteOffset % size;
     uint32_t span;
-    if (s.WriteOffset < play) span = play - s.WriteOffset;
-    else if (s.WriteOffset > play) span = size - s.WriteOffset + play;
-    else return;
-    uint32_t from = s.WriteOffset;
-    s.WriteOffset = play;
-    FillSpan(s, from, span);
+    if (from < play)
+        span = play - from;
+    else if (from > play)
+        span = size - from + play;
+    else
+        return;
+    // A span that could not be filled is tried again by the next refill.
+    if (FillSpan(s, from, span))
+        s.WriteOffset = play;
 }
 
 void StreamThread() {
@@ -140,7 +128,8 @@ void StreamThread() {
 // Asks the thread to end and waits for it without holding the mutex.
 void JoinThread() {
     OggModule& m = M();
-    if (!m.sound || !m.sound->Thread.joinable()) return;
+    if (!m.sound || !m.sound->Thread.joinable())
+        return;
     {
         std::lock_guard<std::mutex> lock(m.mutex);
         m.stopRequested = true;
@@ -166,70 +155,70 @@ void StopTrack() {
 // Ends the thread and frees the buffer, the decoder and the file.
 void ReleaseTrack() {
     OggModule& m = M();
-    if (!m.sound) return;
-    if (m.sound->Loaded) StopTrack();
+    if (!m.sound)
+        return;
+    if (m.sound->Loaded)
+        StopTrack();
     JoinThread();
     std::lock_guard<std::mutex> lock(m.mutex);
     rqOggSound& s = *m.sound;
     s.Buffer.reset();
-    if (s.Decoder) {
-        if (s.Loaded) m.ov_clear(s.Decoder.get());
-        s.Decoder.reset();
-    }
-    if (s.File) std::fclose(s.File);
-    s.File = nullptr;
+    s.Decoder.reset();
     s.Loaded = false;
 }
 
-bool Ready() { return M().librariesLoaded && M().sound && M().sound->Loaded; }
+bool Ready() {
+    return M().api && M().sound && M().sound->Loaded;
+}
 
-}  // namespace
+} // namespace
 
-void OggSetLibraryName(const char* name) { M().libraryName = name ? name : ""; }
+void OggSetLibraryName(const char* name) {
+    M().libraryName = name ? name : "";
+}
+
+const std::string& OggLibraryName() {
+    return M().libraryName;
+}
 
 int32_t OggAttenuation(uint8_t volume) {
     int v = static_cast<int8_t>(volume);
     v = v < 0 ? 0 : (v > 100 ? 100 : v);
-    if (v == 0) return audio::kSilence;
+    if (v == 0)
+        return audio::kSilence;
     return static_cast<int32_t>(std::trunc(3322.0 * std::log10(v / 100.0)));
 }
 
 void OggLoadLibraries() {
     OggModule& m = M();
-    if (m.librariesLoaded) return;
-    m.handle = ::dlopen(m.libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m.handle) {
-        Log("Ogg Vorbis: Libraries (ogg.dll, vorbis.dll, vorbisfile.dll) Not Found!", 2);
+    if (m.api)
+        return;
+    m.api = audio::LoadVorbis(m.libraryName);
+    if (!m.api) {
+        rq::Log(rq::LogError,
+                "Ogg Vorbis: Libraries (ogg.dll, vorbis.dll, vorbisfile.dll) Not Found!");
         return;
     }
-    m.ov_clear = reinterpret_cast<OvClear>(::dlsym(m.handle, "ov_clear"));
-    m.ov_open_callbacks = reinterpret_cast<OvOpenCallbacks>(::dlsym(m.handle, "ov_open_callbacks"));
-    m.ov_pcm_seek = reinterpret_cast<OvPcmSeek>(::dlsym(m.handle, "ov_pcm_seek"));
-    m.ov_read = reinterpret_cast<OvRead>(::dlsym(m.handle, "ov_read"));
-    if (!m.ov_clear || !m.ov_open_callbacks || !m.ov_pcm_seek || !m.ov_read) {
-        ::dlclose(m.handle);
-        m.handle = nullptr;
-        return;
-    }
-    m.librariesLoaded = true;
-    Log("Ogg Vorbis: Libraries Loaded Successfully", 1);
+    rq::Log(rq::LogStep, "Ogg Vorbis: Libraries Loaded Successfully");
     m.sound = std::make_unique<rqOggSound>();
 }
 
 void OggFree() {
     OggModule& m = M();
-    if (!m.librariesLoaded) return;
+    if (!m.api)
+        return;
     ReleaseTrack();
     m.sound.reset();
-    ::dlclose(m.handle);
-    m.handle = nullptr;
-    m.librariesLoaded = false;
+    m.api.reset();
 }
 
-bool OggLoaded() { return Ready(); }
+bool OggLoaded() {
+    return Ready();
+}
 
 void OggRefillNow() {
-    if (!Ready()) return;
+    if (!Ready())
+        return;
     std::lock_guard<std::mutex> lock(M().mutex);
     Refill(*M().sound);
 }
@@ -237,48 +226,40 @@ void OggRefillNow() {
 RQ_API rqBool rqOggLoad(const char* fileArg) {
     try {
         OggModule& m = M();
-        if (!SoundInitialised() || !m.librariesLoaded || !m.sound) return 0;
+        if (!SoundInitialised() || !m.api || !m.sound)
+            return 0;
         std::string file = fileArg ? fileArg : "";
         ReleaseTrack();
         std::string path = rq::SystemPath(file);
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            Log("Ogg Vorbis: File Not Found - \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Ogg Vorbis: File Not Found - \"" + file + "\"");
             return 0;
         }
         FILE* probe = std::fopen(path.c_str(), "rb");
         if (!probe) {
-            Log("Ogg Vorbis: Can't Read File - \"" + file + "\"", 2);
+            rq::Log(rq::LogError, "Ogg Vorbis: Can't Read File - \"" + file + "\"");
             return 0;
         }
         std::lock_guard<std::mutex> lock(m.mutex);
         rqOggSound& s = *m.sound;
         s = rqOggSound{};
-        s.File = probe;
-        s.Decoder = std::make_unique<OggVorbis_File>();
-        std::memset(s.Decoder.get(), 0, sizeof(OggVorbis_File));
-        ov_callbacks callbacks{ReadCb, SeekCb, CloseCb, TellCb};
-        if (m.ov_open_callbacks(s.File, s.Decoder.get(), nullptr, 0, callbacks) < 0) {
-            Log("Ogg Vorbis: Fatal Error \"ov_open_callbacks\" File - \"" + file + "\"", 2);
-            s.Decoder.reset();
-            std::fclose(s.File);
-            s.File = nullptr;
+        s.Decoder = audio::OggDecoder::Open(m.api, probe);
+        if (!s.Decoder) {
+            rq::Log(rq::LogError,
+                    "Ogg Vorbis: Fatal Error \"ov_open_callbacks\" File - \"" + file + "\"");
             return 0;
         }
-        vorbis_info* info = s.Decoder->vi;
-        if (info && info->channels > 0 && info->rate > 0)
-            s.Buffer = audio::SharedMixer().CreateBuffer(
-                audio::Format{info->channels, static_cast<int>(info->rate), 16}, kOggBufferBytes);
+        s.Buffer = audio::SharedMixer().CreateBuffer(
+            audio::Format{s.Decoder->Channels(), static_cast<int>(s.Decoder->Rate()), 16},
+            kOggBufferBytes);
         if (!s.Buffer) {
-            Log("Ogg Vorbis: Can't Create Sound Buffer", 2);
-            m.ov_clear(s.Decoder.get());
+            rq::Log(rq::LogError, "Ogg Vorbis: Can't Create Sound Buffer");
             s.Decoder.reset();
-            std::fclose(s.File);
-            s.File = nullptr;
             return 0;
         }
         s.Loaded = true;
-        Log("Ogg Vorbis: Load Successful - \"" + file + "\"", 1);
+        rq::Log(rq::LogStep, "Ogg Vorbis: Load Successful - \"" + file + "\"");
         return 1;
     } catch (...) {
         return 0;
@@ -287,15 +268,17 @@ RQ_API rqBool rqOggLoad(const char* fileArg) {
 
 RQ_API void rqOggPlay(rqBool loop) {
     try {
-        if (!Ready()) return;
+        if (!Ready())
+            return;
         OggModule& m = M();
-        if (m.sound->Buffer->IsPlaying()) StopTrack();
-        JoinThread();  // a thread that ended after a pause
+        if (m.sound->Buffer->IsPlaying())
+            StopTrack();
+        JoinThread(); // a thread that ended after a pause
         {
             std::lock_guard<std::mutex> lock(m.mutex);
             rqOggSound& s = *m.sound;
             if (s.Stopped) {
-                m.ov_pcm_seek(s.Decoder.get(), 0);
+                s.Decoder->Rewind();
                 s.Stopped = false;
                 s.EndOfData = false;
             }
@@ -312,7 +295,8 @@ RQ_API void rqOggPlay(rqBool loop) {
 
 RQ_API void rqOggStop() {
     try {
-        if (Ready()) StopTrack();
+        if (Ready())
+            StopTrack();
     } catch (...) {
     }
 }
@@ -320,16 +304,19 @@ RQ_API void rqOggStop() {
 // The buffer is replaced only on this thread and guards its own state, so
 // these calls do not wait for a refill that the streaming thread is decoding.
 RQ_API void rqOggPause() {
-    if (!Ready()) return;
+    if (!Ready())
+        return;
     M().sound->Buffer->Stop();
 }
 
 RQ_API rqBool rqOggIsPlaying() {
-    if (!Ready()) return 0;
+    if (!Ready())
+        return 0;
     return M().sound->Buffer->IsPlaying() ? 1 : 0;
 }
 
 RQ_API void rqOggSetVolume(uint8_t volume) {
-    if (!Ready()) return;
+    if (!Ready())
+        return;
     M().sound->Buffer->SetVolume(OggAttenuation(volume));
 }

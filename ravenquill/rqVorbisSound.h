@@ -2,18 +2,14 @@
 // thread into a 64 KB looping buffer that it tops up every 100 ms. The decoder
 // (vorbisfile) is loaded by name when the sound module starts; without it the
 // rqOgg* exports do nothing.
+//
+// Internal to the library: its exports are declared in ravenquill.h.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "rqTypes.h"
-
-RQ_API rqBool rqOggLoad(const char* file);
-RQ_API void rqOggPlay(rqBool loop);
-RQ_API void rqOggStop();
-RQ_API void rqOggPause();
-RQ_API rqBool rqOggIsPlaying();
-RQ_API void rqOggSetVolume(uint8_t volume);
+#include "ravenquill.h"
 
 constexpr uint32_t kOggBufferBytes = 65536;
 constexpr uint32_t kOggRefillMs = 100;
@@ -27,6 +23,9 @@ bool OggLoaded();
 // Attenuation of rqOggSetVolume in hundredths of a dB.
 int32_t OggAttenuation(uint8_t volume);
 
-// Tests: the decoder library's file name, and a refill on the caller's thread.
+// The decoder library's file name (RAVENQUILL_VORBISFILE, else
+// libvorbisfile.so.3); MCI music decodes Ogg files through the same library.
+const std::string& OggLibraryName();
+// Tests: another library name, and a refill on the caller's thread.
 void OggSetLibraryName(const char* name);
 void OggRefillNow();

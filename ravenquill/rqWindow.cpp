@@ -1,19 +1,17 @@
 #include "rqWindow.h"
 
 #include <GL/gl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <langinfo.h>
+#include <locale.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqInput.h"
+#include "rqTextures.h"
 #include "rqUtils.h"
 #include "displayinfo.h"
 #include "win.h"
@@ -26,12 +24,32 @@ namespace rq {
 namespace {
 
 std::unique_ptr<win::Window> g_window;
+// Why the window came without its GL context, reported by CreateContext.
+win::Window::Failure g_glFailure = win::Window::Failure::None;
 
-bool WindowProc(const win::Message& m) { return HandleMessage(m); }
+std::unique_ptr<win::Window> MakeSystemWindow(const win::WindowDesc& desc,
+                                              win::Window::Failure* failure) {
+    if (!win::HasDisplay()) {
+        *failure = win::Window::Failure::Video;
+        return nullptr;
+    }
+    return win::Window::Create(desc, nullptr, failure);
+}
 
-}  // namespace
+bool WindowProc(const win::Message& m) {
+    return HandleMessage(m);
+}
 
-win::Window* EngineWindow() { return g_window.get(); }
+} // namespace
+
+win::Window* EngineWindow() {
+    return g_window.get();
+}
+
+WindowMaker& WindowFactory() {
+    static WindowMaker maker = &MakeSystemWindow;
+    return maker;
+}
 
 uint8_t DesktopColorDepth() {
     int bits = win::GetDesktopMode().bits;
@@ -67,25 +85,38 @@ bool CreateEngineWindow() {
         desc.x = std::max(0, screen.width / 2 - d.width / 2);
         desc.y = std::max(0, screen.height / 2 - d.height / 2);
     }
-    std::string error;
-    if (display) g_window = win::Window::Create(desc, &error);
-    if (!g_window) {
+    using Failure = win::Window::Failure;
+    g_glFailure = Failure::None;
+    g_window = WindowFactory()(desc, &g_glFailure);
+    if (!g_window && g_glFailure != Failure::PixelFormat && g_glFailure != Failure::Context &&
+        g_glFailure != Failure::MakeCurrent) {
         Log(LogError, "Create Window: Fail");
         return false;
     }
-    g_window->SetProc(&WindowProc);
+    // A window whose GL context could not be made was made all the same; the
+    // context's creation reports the step that failed.
+    if (g_window)
+        g_window->SetProc(&WindowProc);
     Log(LogStep, "Create Window: Done");
     return true;
 }
 
 bool CreateContext() {
     EngineState& e = Engine();
-    if (!g_window) return false;
+    if (!g_window) {
+        // A context that could not be made fails without a line of its own.
+        if (g_glFailure == win::Window::Failure::PixelFormat)
+            Log(LogError, "Fatal Error: \"ChoosePixelFormat\"");
+        else if (g_glFailure == win::Window::Failure::MakeCurrent)
+            Log(LogError, "Fatal Error: \"wglMakeCurrent\"");
+        return false;
+    }
     g_window->MakeCurrent();
     e.vsyncSupported = win::HasSwapControl();
     if (e.vsyncSupported) {
         int want = e.display.vsync ? 1 : 0;
-        if (g_window->GetSwapInterval() != want) g_window->SetSwapInterval(want);
+        if (g_window->GetSwapInterval() != want)
+            g_window->SetSwapInterval(want);
     }
     e.compressedTexImage2D = win::GetGLProc("glCompressedTexImage2D");
     glClearColor(0, 0, 0, 1);
@@ -99,7 +130,8 @@ bool CreateContext() {
 
 void FrameRoutine() {
     EngineState& e = Engine();
-    if (e.callbacks.frame) e.callbacks.frame();
+    if (e.callbacks.frame)
+        e.callbacks.frame();
     if (g_window) {
         glFlush();
         glFinish();
@@ -122,14 +154,16 @@ void ReleaseContext() {
 void DestroyEngineWindow() {
     EngineState& e = Engine();
     if (g_window) {
-        if (e.display.fullscreen) g_window->LeaveFullscreen();
+        if (e.display.fullscreen)
+            g_window->LeaveFullscreen();
         g_window.reset();
     }
     e.className.clear();
 }
 
 void ShowEngineWindow() {
-    if (!g_window) return;
+    if (!g_window)
+        return;
     g_window->Show();
     g_window->Focus();
     g_window->SwapBuffers();
@@ -138,7 +172,8 @@ void ShowEngineWindow() {
 void PumpMessages() {
     win::Message m;
     while (win::PeekMessage(m)) {
-        if (!m.window && m.msg == win::WM_QUIT) Engine().running = false;
+        if (!m.window && m.msg == win::WM_QUIT)
+            Engine().running = false;
         win::DispatchMessage(m);
     }
 }
@@ -148,19 +183,22 @@ void SwitchDisplayMode(uint8_t frequency) {
         Hooks().setDisplayMode(frequency);
         return;
     }
-    if (!g_window) return;
+    if (!g_window)
+        return;
     const DisplaySettings& d = Engine().display;
     if (!g_window->EnterFullscreen(d.width, d.height, frequency))
         g_window->EnterFullscreen(d.width, d.height, 0);
 }
 
 void SetWindowTitle(const std::string& title) {
-    if (g_window) g_window->SetTitle(title);
+    if (g_window)
+        g_window->SetTitle(title);
 }
 
 void CursorClientPos(int& x, int& y) {
     x = y = 0;
-    if (!g_window) return;
+    if (!g_window)
+        return;
     int sx = 0, sy = 0, ox = 0, oy = 0;
     win::GetCursorPos(sx, sy);
     g_window->ClientOrigin(ox, oy);
@@ -169,90 +207,79 @@ void CursorClientPos(int& x, int& y) {
 }
 
 void SetCursorClientPos(int x, int y) {
-    if (g_window) g_window->SetCursorPos(x, y);
+    if (g_window)
+        g_window->SetCursorPos(x, y);
 }
 
-std::string FormatTime24(const std::tm& t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    return buf;
+namespace {
+
+// The locale's format of an item, in that locale, or in the C locale when the
+// named one cannot be loaded.
+template <typename Adjust>
+std::string FormatInLocale(const std::tm& t, const char* localeName, nl_item item, Adjust adjust) {
+    locale_t loc = newlocale(LC_TIME_MASK, localeName ? localeName : "", locale_t{});
+    if (!loc)
+        loc = newlocale(LC_TIME_MASK, "C", locale_t{});
+    if (!loc)
+        return {};
+    const std::string format = adjust(std::string(nl_langinfo_l(item, loc)));
+    char buf[128];
+    const size_t n = strftime_l(buf, sizeof buf, format.c_str(), &t, loc);
+    freelocale(loc);
+    return std::string(buf, n);
 }
 
-std::string FormatShortDate(const std::tm& t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d/%d/%d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-    return buf;
+// A time format with the 24-hour clock: 12-hour fields become 24-hour ones
+// and the AM/PM field goes with the space before it.
+std::string Force24Hours(std::string f) {
+    std::string out;
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '%' || i + 1 >= f.size()) {
+            out += f[i];
+            continue;
+        }
+        const char c = f[++i];
+        if (c == 'I')
+            out += "%H";
+        else if (c == 'l')
+            out += "%k";
+        else if (c == 'r')
+            out += "%H:%M:%S";
+        else if (c == 'p' || c == 'P') {
+            while (!out.empty() && out.back() == ' ')
+                out.pop_back();
+        } else {
+            out += '%';
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string FormatTime24(const std::tm& t, const char* localeName) {
+    return FormatInLocale(t, localeName, T_FMT, Force24Hours);
+}
+
+std::string FormatShortDate(const std::tm& t, const char* localeName) {
+    return FormatInLocale(t, localeName, D_FMT, [](std::string f) { return f; });
 }
 
 std::string ScreenshotName(std::string_view className, const std::tm& t) {
     std::string name(className.substr(0, 255));
     for (char& c : name)
-        if (c == '/' || c == '\\') c = '_';
+        if (c == '/' || c == '\\')
+            c = '_';
     char stamp[80];
     std::snprintf(stamp, sizeof stamp, " %d-%d-%d-%d-%d-%d.jpg", t.tm_mday, t.tm_mon + 1,
                   t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
     return name + stamp;
 }
 
-namespace {
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-void OnJpegError(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
-
-// Kept free of objects with destructors: libjpeg reports errors by longjmp.
-bool EncodeJpeg(FILE* f, const uint8_t* rgb, int width, int height) {
-    jpeg_compress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnJpegError;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<size_t>(cinfo.next_scanline) *
-                                                      static_cast<size_t>(width) * 3);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return true;
-}
-
-}  // namespace
-
 bool WriteJpeg(const std::string& path, const uint8_t* rgb, int width, int height) {
-    if (width <= 0 || height <= 0) return false;
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    fchmod(fd, 0644);
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        unlink(tmp.c_str());
-        return false;
-    }
-    bool ok = EncodeJpeg(f, rgb, width, height);
-    if (std::fflush(f) != 0) ok = false;
-    if (std::fclose(f) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) unlink(tmp.c_str());
-    return ok;
+    std::vector<uint8_t> jpeg;
+    return EncodeJpeg(rgb, width, height, jpeg) && WriteFileAtomic(path, jpeg.data(), jpeg.size());
 }
 
 void TakeScreenshot() {
@@ -292,7 +319,8 @@ namespace {
 
 void Activate(bool on) {
     EngineState& e = Engine();
-    if (!e.running) return;
+    if (!e.running)
+        return;
     if (on) {
         e.active = true;
         if (e.display.fullscreen && g_window) {
@@ -310,7 +338,7 @@ void Activate(bool on) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool HandleMessage(const win::Message& m) {
     EngineState& e = Engine();
@@ -327,41 +355,69 @@ bool HandleMessage(const win::Message& m) {
         break;
     }
     // An inactive application records no input and draws no frames here.
-    if (!e.active) return false;
+    if (!e.active)
+        return false;
 
     auto hiword = [](uintptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF); };
     switch (m.msg) {
     case win::WM_PAINT:
-        if (e.started) FrameRoutine();
+        if (e.started)
+            FrameRoutine();
         return true;
     case win::WM_KEYDOWN:
         input::KeyDown(static_cast<uint8_t>(m.wParam));
         return true;
     case win::WM_KEYUP:
         input::KeyUp(static_cast<uint8_t>(m.wParam));
-        if (static_cast<uint8_t>(m.wParam) == win::VK_SNAPSHOT) TakeScreenshot();
+        if (static_cast<uint8_t>(m.wParam) == win::VK_SNAPSHOT)
+            TakeScreenshot();
         return true;
     case win::WM_CHAR:
         input::Char(static_cast<uint8_t>(m.wParam));
         return true;
-    case win::WM_LBUTTONDOWN: input::ButtonDown(1); return true;
-    case win::WM_LBUTTONUP: input::ButtonUp(1); return true;
-    case win::WM_LBUTTONDBLCLK: input::DoubleClick(1); return true;
-    case win::WM_RBUTTONDOWN: input::ButtonDown(2); return true;
-    case win::WM_RBUTTONUP: input::ButtonUp(2); return true;
-    case win::WM_RBUTTONDBLCLK: input::DoubleClick(2); return true;
-    case win::WM_MBUTTONDOWN: input::ButtonDown(3); return true;
-    case win::WM_MBUTTONUP: input::ButtonUp(3); return true;
-    case win::WM_MBUTTONDBLCLK: input::DoubleClick(3); return true;
-    case win::WM_XBUTTONDOWN: input::ButtonDown(3 + hiword(m.wParam)); return true;
-    case win::WM_XBUTTONUP: input::ButtonUp(3 + hiword(m.wParam)); return true;
-    case win::WM_MOUSEWHEEL: input::Wheel(m.wParam); return true;
+    case win::WM_LBUTTONDOWN:
+        input::ButtonDown(1);
+        return true;
+    case win::WM_LBUTTONUP:
+        input::ButtonUp(1);
+        return true;
+    case win::WM_LBUTTONDBLCLK:
+        input::DoubleClick(1);
+        return true;
+    case win::WM_RBUTTONDOWN:
+        input::ButtonDown(2);
+        return true;
+    case win::WM_RBUTTONUP:
+        input::ButtonUp(2);
+        return true;
+    case win::WM_RBUTTONDBLCLK:
+        input::DoubleClick(2);
+        return true;
+    case win::WM_MBUTTONDOWN:
+        input::ButtonDown(3);
+        return true;
+    case win::WM_MBUTTONUP:
+        input::ButtonUp(3);
+        return true;
+    case win::WM_MBUTTONDBLCLK:
+        input::DoubleClick(3);
+        return true;
+    case win::WM_XBUTTONDOWN:
+        input::ButtonDown(3 + hiword(m.wParam));
+        return true;
+    case win::WM_XBUTTONUP:
+        input::ButtonUp(3 + hiword(m.wParam));
+        return true;
+    case win::WM_MOUSEWHEEL:
+        input::Wheel(m.wParam);
+        return true;
     case MM_MCINOTIFY:
-        if (m.wParam == MCI_NOTIFY_SUCCESSFUL && Hooks().mciReplay) Hooks().mciReplay();
+        if (m.wParam == MCI_NOTIFY_SUCCESSFUL && Hooks().mciReplay)
+            Hooks().mciReplay();
         return true;
     default:
         return false;
     }
 }
 
-}  // namespace rq
+} // namespace rq

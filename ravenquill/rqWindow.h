@@ -5,13 +5,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
-namespace win {
-class Window;
-struct Message;
-}
+#include "win.h"
 
 namespace rq {
 
@@ -39,6 +37,12 @@ void SwitchDisplayMode(uint8_t frequency);
 
 // The engine window, nullptr outside start-up..shutdown.
 win::Window* EngineWindow();
+
+// How the engine window is made: the system's window, or a stand-in in tests.
+// Fills failure with the failing step when it returns nullptr.
+using WindowMaker = std::unique_ptr<win::Window> (*)(const win::WindowDesc& desc,
+                                                     win::Window::Failure* failure);
+WindowMaker& WindowFactory();
 // Window title at once (rqSetCaption after the window exists).
 void SetWindowTitle(const std::string& title);
 
@@ -55,8 +59,10 @@ std::string ScreenshotName(std::string_view className, const std::tm& t);
 // default settings, through a temporary file. False on any failure.
 bool WriteJpeg(const std::string& path, const uint8_t* rgb, int width, int height);
 
-// "H:mm:ss" and the short date "M/d/yyyy" of the user's (en-US) locale.
-std::string FormatTime24(const std::tm& t);
-std::string FormatShortDate(const std::tm& t);
+// The time with the 24-hour clock forced, and the short date, as the user's
+// time locale (LC_TIME, LC_ALL or LANG; a locale name may be given instead)
+// writes them; the C locale's forms when that locale is not installed.
+std::string FormatTime24(const std::tm& t, const char* localeName = "");
+std::string FormatShortDate(const std::tm& t, const char* localeName = "");
 
-}  // namespace rq
+} // namespace rq

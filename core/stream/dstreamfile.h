@@ -8,9 +8,12 @@
 
 struct TStreamFile : TStream {
     std::FILE* F = nullptr;
-    // Writing goes to a temporary file beside the target, renamed into place by
-    // Done, so an interrupted write never leaves a half-written file.
+    // Writing goes to a temporary file beside the target, flushed to disk and
+    // renamed into place by Done, so an interrupted write never leaves a
+    // half-written file. The target is the file a symbolic link leads to;
+    // the new file keeps the old one's permission bits.
     std::string FTempName;
+    std::string FTarget;
 
     // FM_READ opens an existing file, FM_WRITE creates or truncates one. Failure is
     // fatal: "File <name> has not opened with mode <mode>: <errno>".

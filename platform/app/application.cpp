@@ -1,9 +1,15 @@
 #include "app/application.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "display/sound.h"
@@ -116,19 +122,96 @@ int keyCodeFor(SDL_Keycode k) {
     }
 }
 
-void audioCallback(void*, Uint8* stream, int len) {
-    display::SoundMixer::mix(reinterpret_cast<float*>(stream), size_t(len) / (2 * sizeof(float)));
+// A lost X connection must not go through exit(): static owners would tear
+// the kit down while its statics are already gone. The report is all there is.
+[[noreturn]] void endForDisplay(const std::string& reason) {
+    std::string line = "Error: " + reason + "\n";
+    std::fflush(stdout);
+    ssize_t ignored = ::write(2, line.data(), line.size());
+    (void)ignored;
+    _exit(1);
+}
+
+using XGetErrorTextFn = int (*)(Display*, int, char*, int);
+XGetErrorTextFn g_xErrorText = nullptr;
+
+int onXConnectionLost(Display*) {
+    endForDisplay("the connection to the display was lost");
+}
+
+int onXRequestRefused(Display* display, XErrorEvent* e) {
+    char text[256] = "";
+    if (g_xErrorText)
+        g_xErrorText(display, e->error_code, text, sizeof text);
+    endForDisplay(std::string("the display refused a request: ") +
+                  (text[0] ? text : "error " + std::to_string(int(e->error_code))));
+}
+
+// Takes over Xlib's error handlers (whose defaults call exit()) when SDL
+// talks to an X server. SDL's own temporary handlers still come first where
+// it expects errors, and give ours back afterwards.
+void guardXConnection() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11)
+        return;
+    using SetIO = XIOErrorHandler (*)(XIOErrorHandler);
+    using SetError = XErrorHandler (*)(XErrorHandler);
+    auto setIO = reinterpret_cast<SetIO>(dlsym(x11, "XSetIOErrorHandler"));
+    auto setError = reinterpret_cast<SetError>(dlsym(x11, "XSetErrorHandler"));
+    g_xErrorText = reinterpret_cast<XGetErrorTextFn>(dlsym(x11, "XGetErrorText"));
+    if (setIO)
+        setIO(&onXConnectionLost);
+    if (setError)
+        setError(&onXRequestRefused);
+}
+
+// SDL falls back to an invisible off-screen window when there is no display;
+// that is only wanted when asked for by name.
+bool offscreenUnasked() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+        return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return !asked || !std::strstr(asked, driver);
 }
 
 } // namespace
 
+Rect fitOnDisplay(const Rect& usable, int width, int height, int borderLeft, int borderTop,
+                  int borderRight, int borderBottom) {
+    Rect r;
+    r.w = std::max(1, std::min(width, usable.w - borderLeft - borderRight));
+    r.h = std::max(1, std::min(height, usable.h - borderTop - borderBottom));
+    r.x = usable.x + borderLeft + std::max(0, (usable.w - borderLeft - borderRight - r.w) / 2);
+    r.y = usable.y + borderTop + std::max(0, (usable.h - borderTop - borderBottom - r.h) / 2);
+    return r;
+}
+
 void Window::resize(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
+    if (sdl_) {
+        auto* sw = static_cast<SDL_Window*>(sdl_);
+        int display = std::max(0, SDL_GetWindowDisplayIndex(sw));
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            int top = 0, left = 0, bottom = 0, right = 0;
+            SDL_GetWindowBordersSize(sw, &top, &left, &bottom, &right);
+            Rect r = fitOnDisplay({usable.x, usable.y, usable.w, usable.h}, width, height, left,
+                                  top, right, bottom);
+            width = r.w;
+            height = r.h;
+            SDL_SetWindowSize(sw, width, height);
+            SDL_SetWindowPosition(sw, r.x, r.y);
+        } else {
+            SDL_SetWindowSize(sw, width, height);
+        }
+    }
     width_ = width;
     height_ = height;
-    if (sdl_)
-        SDL_SetWindowSize(static_cast<SDL_Window*>(sdl_), width, height);
     if (stage_)
         stage_->setSize(width, height, false);
 }
@@ -138,11 +221,9 @@ Application::Application() {
 }
 
 Application::~Application() {
-    if (audioDevice_) {
-        display::SoundMixer::setDeviceActive(false);
-        SDL_CloseAudioDevice(audioDevice_);
-    }
-    display::SoundMixer::stopAll();
+    if (audioOpen_)
+        display::SoundOutput::close();
+    display::SoundOutput::stopAll();
     if (display::Lib::stagePtr() && !windows_.empty() &&
         display::Lib::stagePtr() == windows_[0]->stage_)
         display::Lib::attach(nullptr);
@@ -176,23 +257,20 @@ void Application::create(const Config& config, Options options) {
         // Frames are drawn by Cairo and copied to the window surface; an
         // accelerated surface would make SDL re-create the window on first use.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            const char* x = std::getenv("DISPLAY");
+            const char* wl = std::getenv("WAYLAND_DISPLAY");
+            if ((!x || !*x) && (!wl || !*wl))
+                throw NoDisplayError();
             throw std::runtime_error(std::string("Cannot open the window system: ") +
                                      SDL_GetError());
-        sdlVideo_ = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            SDL_AudioSpec want{}, have{};
-            want.freq = display::Sound::RATE;
-            want.format = AUDIO_F32SYS;
-            want.channels = 2;
-            want.samples = 1024;
-            want.callback = audioCallback;
-            audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            if (audioDevice_) {
-                display::SoundMixer::setDeviceActive(true);
-                SDL_PauseAudioDevice(audioDevice_, 0);
-            }
         }
+        sdlVideo_ = true;
+        if (offscreenUnasked())
+            throw NoDisplayError();
+        guardXConnection();
+        // Without a device the sounds run on the frame clock.
+        audioOpen_ = display::SoundOutput::open();
         cursorHand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
         cursorArrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     }
@@ -314,10 +392,7 @@ void Application::frame() {
     tween::Actuate::update();
     for (auto& w : windows_)
         w->stage_->broadcastEnterFrame();
-    for (auto& w : windows_)
-        w->stage_->updatePointer();
-    display::SoundMixer::advance(dt);
-    display::SoundMixer::dispatchCompletions();
+    display::SoundOutput::update(dt);
     if (exiting_)
         return;
     for (auto& w : windows_)

@@ -60,27 +60,44 @@ void AnsiEncoder::moveTo(int column, int row) {
 }
 
 void AnsiEncoder::color(Attr attr) {
-    int fg = ansiForeground(attr), bg = ansiBackground(attr);
-    bool sendFg = !fgKnown_ || fg != fg_, sendBg = !bgKnown_ || bg != bg_;
+    // Sent with the next character that shows it: a blank shows only the
+    // background, line ends and bells show nothing.
+    wantFg_ = ansiForeground(attr);
+    wantBg_ = ansiBackground(attr);
+    wanted_ = true;
+}
+
+void AnsiEncoder::sendColor(bool foreground) {
+    if (!wanted_)
+        return;
+    bool sendFg = foreground && (!fgKnown_ || wantFg_ != fg_);
+    bool sendBg = !bgKnown_ || wantBg_ != bg_;
     if (!sendFg && !sendBg)
         return;
     out_ += "\x1b[";
     if (sendFg)
-        out_ += std::to_string(fg);
+        out_ += std::to_string(wantFg_);
     if (sendFg && sendBg)
         out_ += ';';
     if (sendBg)
-        out_ += std::to_string(bg);
+        out_ += std::to_string(wantBg_);
     out_ += 'm';
-    fgKnown_ = bgKnown_ = true;
-    fg_ = fg;
-    bg_ = bg;
+    if (sendFg) {
+        fgKnown_ = true;
+        fg_ = wantFg_;
+    }
+    bgKnown_ = true;
+    bg_ = wantBg_;
 }
 
 void AnsiEncoder::text(std::string_view bytes) {
-    out_.append(bytes);
     for (char ch : bytes) {
         unsigned char c = static_cast<unsigned char>(ch);
+        if (c > 0x20 && c != 0x7f)
+            sendColor(true);
+        else if (c == ' ')
+            sendColor(false);
+        out_ += ch;
         if (!cursorKnown_)
             continue;
         if (c >= 0x20 && c < 0x7f) {
@@ -103,6 +120,7 @@ void AnsiEncoder::text(std::string_view bytes) {
 }
 
 void AnsiEncoder::clearScreen() {
+    sendColor(false); // the screen is blanked in the current background
     out_ += "\x1b[H\x1b[2J";
     cursorKnown_ = true;
     x_ = y_ = 0;
@@ -124,6 +142,7 @@ const char kLeaveScreen[] = "\x1b[0m\x1b[?1049l";
 struct SavedTerminal {
     volatile sig_atomic_t active = 0;
     volatile sig_atomic_t raw = 0;
+    volatile sig_atomic_t lost = 0; // the picture is gone: resumed or resized
     int in = 0, out = 1;
     bool inTty = false, outTty = false;
     termios saved{};
@@ -187,6 +206,10 @@ void onStop(int) {
 
 void onContinue(int);
 
+void onResize(int) {
+    g_term.lost = 1;
+}
+
 void installHandlers() {
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
@@ -204,12 +227,17 @@ void installHandlers() {
     sigaction(SIGTSTP, &sa, nullptr);
     sa.sa_handler = onContinue;
     sigaction(SIGCONT, &sa, nullptr);
+    sa.sa_handler = onResize;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, nullptr);
 }
 
 void onContinue(int) {
     int e = errno;
     if (g_term.active && !g_term.raw) {
+        // Entering the alternate screen again blanks it.
         enterTerminal();
+        g_term.lost = 1;
         struct sigaction sa {};
         sigemptyset(&sa.sa_mask);
         sa.sa_handler = onStop;
@@ -226,6 +254,7 @@ void restoreHandlers() {
             signal(kCrashSignals[i], SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
     signal(SIGCONT, SIG_DFL);
+    signal(SIGWINCH, SIG_DFL);
 }
 
 bool g_atexit = false;
@@ -305,6 +334,15 @@ void Terminal::clear() {
     enc_.clearScreen();
 }
 
+namespace {
+
+bool hungUp(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+} // namespace
+
 int Terminal::readByte(bool wait) {
     if (ended_)
         return -1;
@@ -363,9 +401,26 @@ bool Terminal::fillLine() {
         }
         if (n < 0 && errno == EINTR)
             continue;
+        // On a terminal a read of nothing is Ctrl-D: it ends this read, and
+        // the input goes on unless the terminal itself has gone.
+        if (n == 0 && tty_ && !hungUp(in_))
+            continue;
         ended_ = true;
         return false;
     }
+}
+
+bool Terminal::screenLost() {
+    if (!g_term.lost || g_term.out != out_)
+        return false;
+    g_term.lost = 0;
+    winsize ws{};
+    if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+        enc_.setWidth(ws.ws_col);
+    // A resized terminal keeps pieces of the old picture where it likes.
+    enc_.forget();
+    enc_.clearScreen();
+    return true;
 }
 
 static bool isBlank(char c) {

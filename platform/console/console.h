@@ -35,8 +35,15 @@ public:
     virtual bool kbhit() = 0;
     virtual int getch() = 0;
     // Line input with echo: returns the next blank-delimited word. What follows the
-    // word on the typed line stays for the next call. Empty at end of input.
+    // word on the typed line stays for the next call. Empty at end of input. On a
+    // terminal Ctrl-D ends one read, not the input: the word is still waited for.
     virtual std::string readWord() = 0;
+    // True once the input has ended (closed, not a Ctrl-D on a terminal).
+    virtual bool inputEnded() const { return false; }
+    // True once after the picture on the screen was lost (the program was
+    // stopped and resumed, or the terminal changed size): the screen has been
+    // blanked and everything must be drawn again.
+    virtual bool screenLost() { return false; }
     // Drops keys typed ahead and the rest of an earlier input line.
     virtual void discardInput() = 0;
 
@@ -49,7 +56,9 @@ uint64_t nowMs();
 void sleepMs(int ms);
 
 // Builds the ANSI bytes for cursor moves, colours and text, remembering where the
-// cursor stands and which colour is set so that nothing redundant is sent.
+// cursor stands and which colour is set so that nothing redundant is sent. A
+// colour goes out with the next character that shows it (a blank needs only
+// the background).
 class AnsiEncoder {
 public:
     void moveTo(int column, int row);
@@ -65,11 +74,15 @@ public:
     const std::string& out() const { return out_; }
 
 private:
+    void sendColor(bool foreground);
+
     std::string out_;
     bool cursorKnown_ = false;
     int x_ = 0, y_ = 0;
     bool fgKnown_ = false, bgKnown_ = false;
     int fg_ = 0, bg_ = 0;
+    bool wanted_ = false; // a colour was asked for
+    int wantFg_ = 0, wantBg_ = 0;
     int width_ = 80;
 };
 
@@ -80,7 +93,8 @@ int ansiBackground(Attr attr);
 
 // A Console on a terminal. On a tty, input is switched to no echo and no line
 // buffering (signals stay on) and the picture goes to the alternate screen; both
-// are undone by the destructor, at exit and on fatal or stop signals.
+// are undone by the destructor, at exit and on fatal or stop signals, and made
+// again when a stopped program continues.
 class Terminal : public Console {
 public:
     Terminal(int inFd = 0, int outFd = 1);
@@ -96,6 +110,8 @@ public:
     bool kbhit() override;
     int getch() override;
     std::string readWord() override;
+    bool inputEnded() const override { return ended_; }
+    bool screenLost() override;
     void discardInput() override;
     void beep(int frequency, int durationMs) override;
 

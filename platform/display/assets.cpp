@@ -18,8 +18,8 @@ struct Registry {
     std::map<std::string, std::shared_ptr<Sound>> sounds;
 };
 Registry& reg() {
-    static Registry r;
-    return r;
+    static auto* r = new Registry; // never destroyed: used until the very end
+    return *r;
 }
 
 constexpr std::pair<AssetType, const char*> kTypeNames[] = {

@@ -11,9 +11,11 @@ namespace display {
 namespace {
 
 // Objects with a frame listener, in the order their first one was added.
+// The kit's own statics are never destroyed: whatever runs at exit (a window
+// torn down by a static owner) may still dispatch through them.
 std::vector<DisplayObject*>& frameList() {
-    static std::vector<DisplayObject*> list;
-    return list;
+    static auto* list = new std::vector<DisplayObject*>;
+    return *list;
 }
 
 void setSource(cairo_t* cr, uint32_t color, double alpha) {
@@ -286,7 +288,7 @@ bool DisplayObject::dispatchEvent(Event& event) {
     // The propagation path is fixed before any listener runs. Its storage is
     // kept for the next event (pointer moves come many to a frame); an event
     // dispatched by a listener finds the spare taken and uses its own.
-    static std::vector<std::shared_ptr<EventDispatcher>> spare;
+    static auto& spare = *new std::vector<std::shared_ptr<EventDispatcher>>;
     std::vector<std::shared_ptr<EventDispatcher>> path = std::move(spare);
     path.clear();
     for (DisplayObject* p = parent_; p; p = p->parent_) {
@@ -676,7 +678,11 @@ void Stage::keyUp(int keyCode, uint32_t charCode) {
 
 bool Stage::pointerOverButton() const {
     auto h = hover_.lock();
-    for (auto* o = static_cast<DisplayObject*>(h.get()); o; o = o->parent()) {
+    auto* hovered = static_cast<DisplayObject*>(h.get());
+    // What the pointer last went over may have left the stage since.
+    if (!hovered || hovered->stage() != this)
+        return false;
+    for (auto* o = hovered; o; o = o->parent()) {
         auto* s = dynamic_cast<Sprite*>(o);
         if (s && s->buttonMode)
             return true;
@@ -688,7 +694,7 @@ void Stage::broadcastEnterFrame() {
     auto& list = frameList();
     // The batch's storage is kept from frame to frame; a broadcast started by a
     // listener finds the spare taken and uses a buffer of its own.
-    static std::vector<std::shared_ptr<EventDispatcher>> spare;
+    static auto& spare = *new std::vector<std::shared_ptr<EventDispatcher>>;
     std::vector<std::shared_ptr<EventDispatcher>> batch = std::move(spare);
     batch.clear();
     batch.reserve(list.size());

@@ -1,186 +1,128 @@
 #include "display/sound.h"
 
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "audio.h"
+#include "vorbis.h"
+
 namespace display {
 
 namespace {
-struct MixerState {
-    std::mutex lock;
-    std::vector<std::shared_ptr<SoundChannel>> playing;
-    std::vector<std::shared_ptr<SoundChannel>> done;
-    bool device = false;
-    double carry = 0;
+
+// Channels that play, kept alive until they end or stop. Main thread only:
+// the audio thread reaches the channels' buffers through the mixer.
+struct Playing {
+    std::vector<std::shared_ptr<SoundChannel>> channels;
+    int opened = 0;
 };
-MixerState& state() {
-    static MixerState* s = new MixerState(); // outlives the audio thread at exit
-    return *s;
+Playing& playing() {
+    static Playing* p = new Playing(); // outlives static sounds at exit
+    return *p;
 }
+
+constexpr size_t kMaxFrames = size_t(44100) * 600; // ten minutes is plenty
+
 } // namespace
 
 std::shared_ptr<Sound> Sound::fromOgg(const std::string& path) {
-    OggVorbis_File vf;
-    if (ov_fopen(path.c_str(), &vf) != 0)
+    audio::Format format;
+    std::vector<uint8_t> pcm;
+    if (!audio::DecodeOggFile(path, audio::kVorbisFileLibrary, format, pcm, kMaxFrames))
         throw std::runtime_error("Cannot read sound \"" + path + "\"");
-    vorbis_info* info = ov_info(&vf, -1);
-    int channels = info ? info->channels : 0;
-    long rate = info ? info->rate : 0;
-    if (channels < 1 || rate < 1) {
-        ov_clear(&vf);
+    auto s = std::make_shared<Sound>();
+    s->buffer_ = audio::SharedMixer().CreateBuffer(format, std::move(pcm));
+    if (!s->buffer_)
         throw std::runtime_error("Cannot read sound \"" + path + "\"");
-    }
-    std::vector<float> raw; // interleaved in the file's layout
-    for (;;) {
-        float** pcm = nullptr;
-        int section = 0;
-        long n = ov_read_float(&vf, &pcm, 4096, &section);
-        if (n == OV_HOLE)
-            continue;
-        if (n < 0) {
-            ov_clear(&vf);
-            throw std::runtime_error("Broken sound data in \"" + path + "\"");
-        }
-        if (n == 0)
-            break;
-        for (long i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c)
-                raw.push_back(pcm[c][i]);
-        if (raw.size() > size_t(RATE) * 600 * channels)
-            break; // ten minutes is plenty
-    }
-    ov_clear(&vf);
-    size_t inFrames = raw.size() / channels;
-    // Stereo at the mixer's rate (nearest sample; the game's sounds are made at it).
-    double step = double(rate) / RATE;
-    size_t outFrames = size_t(std::floor(inFrames / step));
-    std::vector<float> out(outFrames * 2);
-    for (size_t i = 0; i < outFrames; ++i) {
-        size_t s = std::min(inFrames - 1, size_t(i * step));
-        float l = raw[s * channels];
-        float r = channels > 1 ? raw[s * channels + 1] : l;
-        out[2 * i] = l;
-        out[2 * i + 1] = r;
-    }
-    return fromSamples(std::move(out));
+    s->rate_ = format.rate;
+    return s;
 }
 
-std::shared_ptr<Sound> Sound::fromSamples(std::vector<float> pcm) {
+std::shared_ptr<Sound> Sound::fromSamples(const std::vector<float>& samples, int rate) {
+    std::vector<uint8_t> pcm;
+    pcm.reserve(samples.size() * 2 + 4);
+    for (float x : samples) {
+        int16_t v =
+            x == x ? static_cast<int16_t>(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f)) : 0;
+        pcm.push_back(static_cast<uint8_t>(v & 0xFF));
+        pcm.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
     auto s = std::make_shared<Sound>();
-    if (pcm.size() % 2)
-        pcm.push_back(0);
-    s->pcm_ = std::make_shared<const std::vector<float>>(std::move(pcm));
+    s->buffer_ = audio::SharedMixer().CreateBuffer(audio::Format{2, rate, 16}, std::move(pcm));
+    s->rate_ = rate;
     return s;
 }
 
 double Sound::length() const {
-    return pcm_->size() / 2 * 1000.0 / RATE;
+    if (!buffer_)
+        return 0;
+    return double(buffer_->Size() / 4) * 1000.0 / rate_;
 }
 
 std::shared_ptr<SoundChannel> Sound::play(double startTime, int loops, SoundTransform transform) {
     auto ch = std::make_shared<SoundChannel>();
-    ch->pcm_ = pcm_;
-    ch->frame_ = size_t(std::max(0.0, startTime) * RATE / 1000.0);
-    ch->playsLeft_ = std::max(1, loops);
     ch->soundTransform = transform;
-    double v = std::clamp(transform.volume, 0.0, 1.0), pan = std::clamp(transform.pan, -1.0, 1.0);
-    ch->gainL_ = float(v * (pan > 0 ? 1 - pan : 1));
-    ch->gainR_ = float(v * (pan < 0 ? 1 + pan : 1));
-    SoundMixer::add(ch);
+    ch->rate_ = rate_;
+    ch->length_ = length();
+    const double start = std::max(0.0, startTime) * rate_ / 1000.0;
+    if (!buffer_ || !(start < double(buffer_->Size() / 4))) {
+        // Nothing to hear: it completes at the next frame.
+        ch->finished_ = true;
+    } else {
+        ch->buffer_ = buffer_->Duplicate();
+        double v = std::clamp(transform.volume, 0.0, 1.0);
+        double pan = std::clamp(transform.pan, -1.0, 1.0);
+        ch->buffer_->SetGains(float(v * (pan > 0 ? 1 - pan : 1)),
+                              float(v * (pan < 0 ? 1 + pan : 1)));
+        ch->buffer_->SetCurrentPosition(size_t(start) * 4);
+        ch->buffer_->PlayTimes(uint32_t(std::max(1, loops)));
+    }
+    playing().channels.push_back(ch);
     return ch;
 }
 
 void SoundChannel::stop() {
-    std::lock_guard g(state().lock);
     stopped_ = true;
-    std::erase_if(state().playing, [this](auto& c) { return c.get() == this; });
+    if (buffer_)
+        buffer_->Stop();
+    std::erase_if(playing().channels, [this](auto& c) { return c.get() == this; });
 }
 
 double SoundChannel::position() const {
-    std::lock_guard g(state().lock);
-    return frame_ * 1000.0 / Sound::RATE;
+    if (finished_ || !buffer_)
+        return finished_ ? length_ : 0;
+    return double(buffer_->GetCurrentPosition() / 4) * 1000.0 / rate_;
 }
 
-void SoundMixer::add(const std::shared_ptr<SoundChannel>& ch) {
-    std::lock_guard g(state().lock);
-    state().playing.push_back(ch);
+bool SoundOutput::open() {
+    if (!audio::AcquireOutput())
+        return false;
+    ++playing().opened;
+    return true;
 }
 
-// Runs `frames` frames of every channel; `out` may be null (silent advance).
-void SoundMixer::run(float* out, size_t frames) {
-    auto& st = state();
-    if (out)
-        std::fill(out, out + frames * 2, 0.0f);
-    for (auto& ch : st.playing) {
-        size_t total = ch->pcm_->size() / 2;
-        const float* src = ch->pcm_->data();
-        for (size_t i = 0; i < frames && !ch->finished_;) {
-            if (ch->frame_ >= total) {
-                if (--ch->playsLeft_ > 0) {
-                    ch->frame_ = 0;
-                    if (total == 0)
-                        ch->finished_ = true;
-                    continue;
-                }
-                ch->finished_ = true;
-                break;
-            }
-            size_t n = std::min(frames - i, total - ch->frame_);
-            if (out)
-                for (size_t k = 0; k < n; ++k) {
-                    out[2 * (i + k)] += src[2 * (ch->frame_ + k)] * ch->gainL_;
-                    out[2 * (i + k) + 1] += src[2 * (ch->frame_ + k) + 1] * ch->gainR_;
-                }
-            ch->frame_ += n;
-            i += n;
-        }
-        if (ch->frame_ >= total && ch->playsLeft_ <= 1)
-            ch->finished_ = true;
-    }
-    for (auto& ch : st.playing)
-        if (ch->finished_)
-            st.done.push_back(ch);
-    std::erase_if(st.playing, [](auto& c) { return c->finished_; });
-    if (out)
-        for (size_t i = 0; i < frames * 2; ++i)
-            out[i] = std::clamp(out[i], -1.0f, 1.0f);
-}
-
-void SoundMixer::mix(float* out, size_t frames) {
-    std::lock_guard g(state().lock);
-    run(out, frames);
-}
-
-void SoundMixer::advance(double seconds) {
-    std::lock_guard g(state().lock);
-    if (state().device || !(seconds > 0))
+void SoundOutput::close() {
+    if (playing().opened == 0)
         return;
-    state().carry += seconds * Sound::RATE;
-    size_t frames = size_t(state().carry);
-    state().carry -= double(frames);
-    if (frames)
-        run(nullptr, frames);
+    --playing().opened;
+    audio::ReleaseOutput();
 }
 
-void SoundMixer::setDeviceActive(bool active) {
-    std::lock_guard g(state().lock);
-    state().device = active;
-}
-
-void SoundMixer::dispatchCompletions() {
-    // The audio thread's list gets an empty buffer that keeps its capacity, so
-    // the mixer does not allocate each time a channel ends. A call made from a
-    // listener finds the spare taken and uses a buffer of its own.
+void SoundOutput::update(double seconds) {
+    audio::AdvanceClock(seconds);
+    // The list of ended channels keeps its capacity between frames; a call
+    // made from a listener finds it taken and uses one of its own.
     static std::vector<std::shared_ptr<SoundChannel>> spare;
     std::vector<std::shared_ptr<SoundChannel>> done = std::move(spare);
     done.clear();
-    {
-        std::lock_guard g(state().lock);
-        done.swap(state().done);
-    }
+    auto& channels = playing().channels;
+    for (auto& ch : channels)
+        if (ch->finished_ || (ch->buffer_ && ch->buffer_->TakeEnded())) {
+            ch->finished_ = true;
+            done.push_back(ch);
+        }
+    std::erase_if(channels, [](auto& c) { return c->finished_; });
     for (auto& ch : done) {
         if (ch->stopped_)
             continue;
@@ -191,15 +133,18 @@ void SoundMixer::dispatchCompletions() {
     spare = std::move(done);
 }
 
-size_t SoundMixer::playingCount() {
-    std::lock_guard g(state().lock);
-    return state().playing.size();
+size_t SoundOutput::playingCount() {
+    return playing().channels.size();
 }
 
-void SoundMixer::stopAll() {
-    std::lock_guard g(state().lock);
-    state().playing.clear();
-    state().done.clear();
+void SoundOutput::stopAll() {
+    auto channels = std::move(playing().channels);
+    playing().channels.clear();
+    for (auto& ch : channels) {
+        ch->stopped_ = true;
+        if (ch->buffer_)
+            ch->buffer_->Stop();
+    }
 }
 
 } // namespace display

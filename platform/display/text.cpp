@@ -24,8 +24,8 @@ FT_Library ftLibrary() {
 const cairo_user_data_key_t kFaceKey{};
 
 std::vector<std::shared_ptr<Font>>& registry() {
-    static std::vector<std::shared_ptr<Font>> fonts;
-    return fonts;
+    static auto* fonts = new std::vector<std::shared_ptr<Font>>; // never destroyed
+    return *fonts;
 }
 
 cairo_font_options_t* fontOptions() {
@@ -177,7 +177,6 @@ static bool isLineBreak(char c) {
 
 void TextField::relayout() {
     font_ = Font::find(*format_.font);
-    lines_.clear();
     double size = std::max(0.0, *format_.size);
     double ascent = 0, descent = 0;
     cairo_scaled_font_t* sf = nullptr;
@@ -190,37 +189,49 @@ void TextField::relayout() {
     }
     double lineHeight = ascent + descent + *format_.leading;
 
-    // Split on line breaks ("\r\n" counts once).
-    std::vector<std::string> parts(1);
-    for (size_t i = 0; i < text_.size(); ++i) {
-        char c = text_[i];
-        if (isLineBreak(c)) {
-            if (c == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n')
-                ++i;
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
-    }
+    // One line per line break ("\r\n" counts once). The lines and their
+    // glyph arrays are reused from the last layout, so a field whose text
+    // changes every frame (a counter) lays it out without allocating.
+    size_t count = 0;
     textWidth_ = 0;
-    for (auto& p : parts) {
-        Line line;
-        if (sf && !p.empty()) {
-            cairo_glyph_t* glyphs = nullptr;
-            int n = 0;
-            if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, p.c_str(), int(p.size()), &glyphs, &n,
-                                                 nullptr, nullptr,
+    size_t start = 0;
+    for (size_t i = 0; i <= text_.size(); ++i) {
+        if (i < text_.size() && !isLineBreak(text_[i]))
+            continue;
+        if (count == lines_.size())
+            lines_.emplace_back();
+        Line& line = lines_[count++];
+        line.width = 0;
+        size_t len = i - start;
+        if (sf && len > 0) {
+            // At most one glyph per byte of UTF-8: the buffer given is always
+            // big enough, so cairo fills it instead of allocating its own.
+            line.glyphs.resize(len);
+            cairo_glyph_t* glyphs = line.glyphs.data();
+            int n = int(len);
+            if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, text_.data() + start, int(len), &glyphs,
+                                                 &n, nullptr, nullptr,
                                                  nullptr) == CAIRO_STATUS_SUCCESS) {
-                line.glyphs.assign(glyphs, glyphs + n);
+                if (glyphs != line.glyphs.data()) {
+                    line.glyphs.assign(glyphs, glyphs + n);
+                    cairo_glyph_free(glyphs);
+                }
+                line.glyphs.resize(size_t(n));
                 cairo_text_extents_t te;
-                cairo_scaled_font_glyph_extents(sf, glyphs, n, &te);
+                cairo_scaled_font_glyph_extents(sf, line.glyphs.data(), n, &te);
                 line.width = te.x_advance;
+            } else {
+                line.glyphs.clear();
             }
-            cairo_glyph_free(glyphs);
+        } else {
+            line.glyphs.clear();
         }
         textWidth_ = std::max(textWidth_, line.width);
-        lines_.push_back(std::move(line));
+        if (i < text_.size() && text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n')
+            ++i;
+        start = i + 1;
     }
+    lines_.resize(count);
     textHeight_ = text_.empty()
                       ? 0
                       : lines_.size() * (ascent + descent) + (lines_.size() - 1) * *format_.leading;

@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -17,12 +18,13 @@ std::function<Connection()> g_probe;
 
 Connection RealProbe() {
     ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return Connection::None;
-    bool up = false;
+    if (::getifaddrs(&list) != 0)
+        return Connection::None;
+    std::vector<unsigned> flags;
     for (ifaddrs* i = list; i; i = i->ifa_next)
-        if ((i->ifa_flags & IFF_UP) && (i->ifa_flags & IFF_RUNNING)) up = true;
+        flags.push_back(i->ifa_flags);
     ::freeifaddrs(list);
-    return up ? Connection::Lan : Connection::None;
+    return ConnectionOf(flags);
 }
 
 void GlobalInit() {
@@ -30,7 +32,15 @@ void GlobalInit() {
     (void)done;
 }
 
-}  // namespace
+} // namespace
+
+Connection ConnectionOf(const std::vector<unsigned>& interfaceFlags) {
+    // The loopback interface reaches no other machine.
+    for (unsigned f : interfaceFlags)
+        if ((f & IFF_UP) && (f & IFF_RUNNING) && !(f & IFF_LOOPBACK))
+            return Connection::Lan;
+    return Connection::None;
+}
 
 Connection ConnectedState() {
     std::function<Connection()> probe;
@@ -50,7 +60,8 @@ std::unique_ptr<Session> Session::Open(const std::string& userAgent, std::string
     GlobalInit();
     CURL* probe = curl_easy_init();
     if (!probe) {
-        if (error) *error = "cannot start the HTTP client";
+        if (error)
+            *error = "cannot start the HTTP client";
         return nullptr;
     }
     curl_easy_cleanup(probe);
@@ -60,13 +71,18 @@ std::unique_ptr<Session> Session::Open(const std::string& userAgent, std::string
 }
 
 struct Request::Impl {
+    using Clock = std::chrono::steady_clock;
+
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
-    std::vector<uint8_t> pending;  // body bytes received but not read yet
+    std::vector<uint8_t> pending; // body bytes received but not read yet
     size_t readPos = 0;
     bool done = false;
     CURLcode result = CURLE_OK;
     curl_slist* headers = nullptr;
+    std::shared_ptr<std::atomic<bool>> aborted;
+    std::chrono::milliseconds stall{kStallTimeout};
+    Clock::time_point lastByte = Clock::now();
 
     static size_t OnData(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
@@ -76,11 +92,32 @@ struct Request::Impl {
             self->readPos = 0;
         }
         self->pending.insert(self->pending.end(), data, data + n);
+        self->lastByte = Clock::now();
         return n;
+    }
+
+    static size_t OnHeader(char*, size_t size, size_t count, void* user) {
+        static_cast<Impl*>(user)->lastByte = Clock::now();
+        return size * count;
+    }
+
+    // Ends the transfer as failed unless the session is still open and bytes
+    // keep coming.
+    bool CheckLimits() {
+        if (aborted && aborted->load()) {
+            done = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+        } else if (Clock::now() - lastByte > stall) {
+            done = true;
+            result = CURLE_OPERATION_TIMEDOUT;
+        }
+        return !done;
     }
 
     // One round of transfer work; waits up to waitMs for the socket.
     void Pump(int waitMs) {
+        if (!CheckLimits())
+            return;
         int running = 0;
         curl_multi_perform(multi, &running);
         CURLMsg* msg;
@@ -90,16 +127,21 @@ struct Request::Impl {
                 done = true;
                 result = msg->data.result;
             }
-        if (!done && running > 0 && Available() == 0) curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        if (!done && running > 0 && Available() == 0)
+            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
 
     size_t Available() const { return pending.size() - readPos; }
 
     ~Impl() {
-        if (multi && easy) curl_multi_remove_handle(multi, easy);
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
-        if (headers) curl_slist_free_all(headers);
+        if (multi && easy)
+            curl_multi_remove_handle(multi, easy);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        if (headers)
+            curl_slist_free_all(headers);
     }
 };
 
@@ -112,7 +154,8 @@ std::unique_ptr<Request> Request::Open(Session& session, const std::string& url,
     i.multi = curl_multi_init();
     i.easy = curl_easy_init();
     if (!i.multi || !i.easy) {
-        if (error) *error = "cannot start the HTTP client";
+        if (error)
+            *error = "cannot start the HTTP client";
         return nullptr;
     }
     curl_easy_setopt(i.easy, CURLOPT_URL, url.c_str());
@@ -122,9 +165,14 @@ std::unique_ptr<Request> Request::Open(Session& session, const std::string& url,
     curl_easy_setopt(i.easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(i.easy, CURLOPT_USERAGENT, session.UserAgent().c_str());
     curl_easy_setopt(i.easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(i.easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(i.easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min<int64_t>(session.stall_.count(), 30000)));
     curl_easy_setopt(i.easy, CURLOPT_WRITEFUNCTION, &Impl::OnData);
     curl_easy_setopt(i.easy, CURLOPT_WRITEDATA, &i);
+    curl_easy_setopt(i.easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+    curl_easy_setopt(i.easy, CURLOPT_HEADERDATA, &i);
+    i.aborted = session.aborted_;
+    i.stall = session.stall_;
     if (reload) {
         i.headers = curl_slist_append(i.headers, "Cache-Control: no-cache");
         i.headers = curl_slist_append(i.headers, "Pragma: no-cache");
@@ -133,13 +181,15 @@ std::unique_ptr<Request> Request::Open(Session& session, const std::string& url,
     curl_multi_add_handle(i.multi, i.easy);
     // The answer counts as open once its body starts or the transfer ends;
     // bodies of redirects that are followed never reach the data callback.
-    while (!i.done && i.Available() == 0) i.Pump(100);
+    while (!i.done && i.Available() == 0)
+        i.Pump(100);
     long code = 0;
     curl_easy_getinfo(i.easy, CURLINFO_RESPONSE_CODE, &code);
     // A transfer that failed before any body (an unreachable host, a redirect
-    // to a refused protocol) did not open.
+    // to a refused protocol, a stall, an abort) did not open.
     if (code == 0 || (i.done && i.result != CURLE_OK && i.Available() == 0)) {
-        if (error) *error = curl_easy_strerror(i.result);
+        if (error)
+            *error = curl_easy_strerror(i.result);
         return nullptr;
     }
     r->status_ = static_cast<int>(code);
@@ -159,9 +209,13 @@ bool Request::ContentLength(uint64_t& length) const {
 long Request::Read(void* buffer, size_t size, const std::atomic<bool>* keepGoing) {
     Impl& i = *impl_;
     while (i.Available() == 0 && !i.done) {
-        if (keepGoing && !keepGoing->load()) return 0;
+        if (keepGoing && !keepGoing->load())
+            return 0;
         i.Pump(50);
     }
+    // A request whose session was aborted gives nothing more.
+    if (i.aborted && i.aborted->load() && !i.CheckLimits())
+        return -1;
     size_t n = i.Available() < size ? i.Available() : size;
     if (n > 0) {
         std::memcpy(buffer, i.pending.data() + i.readPos, n);
@@ -175,4 +229,4 @@ long Request::Read(void* buffer, size_t size, const std::atomic<bool>* keepGoing
     return i.result == CURLE_OK ? 0 : -1;
 }
 
-}  // namespace inet
+} // namespace inet

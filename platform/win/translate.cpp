@@ -1,8 +1,31 @@
 #include "translate.h"
 
+#include <atomic>
+
+#include "codepage.h"
+
+namespace win {
+
+namespace {
+std::atomic<uint16_t> g_codePage{1251};
+} // namespace
+
+bool SetTextCodePage(uint16_t codePage) {
+    if (!IsKnownCodePage(codePage))
+        return false;
+    g_codePage = codePage;
+    return true;
+}
+
+uint16_t TextCodePage() {
+    return g_codePage;
+}
+
+} // namespace win
+
 namespace win::detail {
 
-void Utf8ToCp1251(std::string_view s, std::vector<uint8_t>& out) {
+void Utf8ToCodePage(std::string_view s, uint16_t codePage, std::vector<uint8_t>& out) {
     size_t i = 0;
     while (i < s.size()) {
         const auto c = static_cast<uint8_t>(s[i]);
@@ -39,21 +62,14 @@ void Utf8ToCp1251(std::string_view s, std::vector<uint8_t>& out) {
             continue;
         }
         i += len;
-        if (cp < 0x80) {
-            out.push_back(static_cast<uint8_t>(cp));
-        } else if (cp >= 0x0410 && cp <= 0x044F) { // А..я
-            out.push_back(static_cast<uint8_t>(cp - 0x0410 + 0xC0));
-        } else if (cp == 0x0401) { // Ё
-            out.push_back(0xA8);
-        } else if (cp == 0x0451) { // ё
-            out.push_back(0xB8);
-        } else if (cp == 0x00A0 || cp == 0x00A4 || cp == 0x00A6 || cp == 0x00A7 || cp == 0x00A9 ||
-                   cp == 0x00AB || cp == 0x00AC || cp == 0x00AD || cp == 0x00AE || cp == 0x00B0 ||
-                   cp == 0x00B1 || cp == 0x00B5 || cp == 0x00B6 || cp == 0x00B7 || cp == 0x00BB) {
-            // the Latin-1 signs that keep their place in 1251
-            out.push_back(static_cast<uint8_t>(cp));
-        }
+        const int byte = UnicodeToCodePage(codePage, cp);
+        if (byte >= 0)
+            out.push_back(static_cast<uint8_t>(byte));
     }
+}
+
+void Utf8ToCp1251(std::string_view s, std::vector<uint8_t>& out) {
+    Utf8ToCodePage(s, 1251, out);
 }
 
 uintptr_t Translator::MouseFlags() const {
@@ -150,7 +166,7 @@ void Translator::Translate(const SDL_Event& e, std::vector<Message>& out) {
             return;
         std::vector<uint8_t>& bytes = text_;
         bytes.clear();
-        Utf8ToCp1251(e.text.text, bytes);
+        Utf8ToCodePage(e.text.text, TextCodePage(), bytes);
         // Characters typed with Alt (not AltGr) are system characters.
         const bool sys = (mod_ & KMOD_ALT) && !(mod_ & KMOD_CTRL);
         for (uint8_t b : bytes) {

@@ -17,8 +17,9 @@ namespace win::detail {
 // key has no code.
 uint8_t VirtualKeyFromScancode(SDL_Scancode sc);
 
-// Appends the code page 1251 bytes of a UTF-8 text; characters the code page
-// lacks are dropped.
+// Appends the bytes of a UTF-8 text in a code page (see codepage.h);
+// characters the code page lacks are dropped.
+void Utf8ToCodePage(std::string_view utf8, uint16_t codePage, std::vector<uint8_t>& out);
 void Utf8ToCp1251(std::string_view utf8, std::vector<uint8_t>& out);
 
 class Translator {

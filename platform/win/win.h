@@ -144,7 +144,9 @@ class Window;
 //   Ctrl+Alt) and F10 come as WM_SYSKEYDOWN/WM_SYSKEYUP.
 // WM_CHAR follows the key-down that made it; Enter 13, Backspace 8, Tab 9 and
 //   Escape 27 come from the keys, other characters from text input.
-// WM_CHAR: wParam = the character in code page 1251 (ASCII as is).
+// WM_CHAR: wParam = the character in the text code page (1251 unless
+//   SetTextCodePage chose another; ASCII as is); characters the code page
+//   lacks make no message.
 // mouse buttons/move: wParam = MK_* flags (X buttons: high word 1 or 2);
 //   lParam = client x in the low word, client y in the high word (signed 16).
 // WM_MOUSEWHEEL: wParam high word = signed notches * WHEEL_DELTA, low word =
@@ -157,6 +159,11 @@ struct Message {
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
 };
+
+// The code page of WM_CHAR, as the system's ANSI code page: 1251 or 1252
+// (codepage.h). False for a code page without a table; the setting stays.
+bool SetTextCodePage(uint16_t codePage);
+uint16_t TextCodePage();
 
 // Helpers to pack/unpack the 16-bit halves.
 constexpr intptr_t MakeLParam(int lo, int hi) {
@@ -204,9 +211,15 @@ struct WindowDesc {
 
 class Window {
 public:
+    // The step at which Create failed: the video system, the window itself,
+    // the GL pixel format (a window without GL could be made), the GL
+    // context, or making the context current.
+    enum class Failure { None, Video, Window, PixelFormat, Context, MakeCurrent };
+
     // Opens the window with its GL context made current. On failure returns
-    // nullptr and, when error is given, a description.
-    static std::unique_ptr<Window> Create(const WindowDesc& desc, std::string* error = nullptr);
+    // nullptr and, when asked for, a description and the failing step.
+    static std::unique_ptr<Window> Create(const WindowDesc& desc, std::string* error = nullptr,
+                                          Failure* failure = nullptr);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -104,9 +104,18 @@ bool EnsureVideo(std::string* error) {
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-std::unique_ptr<Window> Window::Create(const WindowDesc& d, std::string* error) {
-    if (!detail::EnsureVideo(error))
+std::unique_ptr<Window> Window::Create(const WindowDesc& d, std::string* error, Failure* failure) {
+    auto fail = [&](Failure step) -> std::unique_ptr<Window> {
+        if (error)
+            *error = SDL_GetError();
+        if (failure)
+            *failure = step;
         return nullptr;
+    };
+    if (failure)
+        *failure = Failure::None;
+    if (!detail::EnsureVideo(error))
+        return fail(Failure::Video);
     const int colour = d.colorBits >= 24 ? 8 : 5;
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, colour);
@@ -128,18 +137,27 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& d, std::string* error) 
         flags |= SDL_WINDOW_BORDERLESS;
     SDL_Window* sw = SDL_CreateWindow(d.title.c_str(), d.x, d.y, d.width, d.height, flags);
     if (!sw) {
-        if (error)
-            *error = SDL_GetError();
-        return nullptr;
+        // X picks the GL visual as it makes the window: when a window
+        // without GL can be made, it was the pixel format that failed.
+        const std::string why = SDL_GetError();
+        SDL_Window* plain = SDL_CreateWindow(d.title.c_str(), d.x, d.y, 1, 1, SDL_WINDOW_HIDDEN);
+        if (plain)
+            SDL_DestroyWindow(plain);
+        SDL_SetError("%s", why.c_str());
+        return fail(plain ? Failure::PixelFormat : Failure::Window);
     }
     SDL_GLContext gl = SDL_GL_CreateContext(sw);
     if (!gl) {
-        if (error)
-            *error = SDL_GetError();
+        auto result = fail(Failure::Context);
         SDL_DestroyWindow(sw);
-        return nullptr;
+        return result;
     }
-    SDL_GL_MakeCurrent(sw, gl);
+    if (SDL_GL_MakeCurrent(sw, gl) != 0) {
+        auto result = fail(Failure::MakeCurrent);
+        SDL_GL_DeleteContext(gl);
+        SDL_DestroyWindow(sw);
+        return result;
+    }
     if (d.swapInterval >= 0)
         SDL_GL_SetSwapInterval(d.swapInterval);
 

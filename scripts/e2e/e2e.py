@@ -6,9 +6,17 @@
 - Tmux: a console program in a private tmux server; send keys, capture the screen.
 - HttpServer: a loopback HTTP server with fixed routes.
 
-Environment (set by CTest): STAGE_ROOT, BUILD_ROOT, SOURCE_ROOT, GAMES_SANITIZE.
+Environment (set by CTest): STAGE_ROOT, BUILD_ROOT, SOURCE_ROOT, GAMES_SANITIZE,
+E2E_TIME_SCALE, E2E_SANITIZER_PRELOAD.
+
+Deadlines: a timeout given to these helpers is what the step needs on an idle
+machine. They wait up to E2E_TIME_SCALE times as long (5 unless CTest says
+otherwise) before they fail, so the suite passes beside other load too: a wait
+ends as soon as its condition holds, and only a failure takes the whole time.
+Tests wait for what the program shows or writes, never for a fixed time.
 """
 
+import atexit
 import http.server
 import os
 import shutil
@@ -23,11 +31,17 @@ STAGE_ROOT = os.environ.get("STAGE_ROOT", os.path.join(os.getcwd(), "stage"))
 BUILD_ROOT = os.environ.get("BUILD_ROOT", os.getcwd())
 SOURCE_ROOT = os.environ.get("SOURCE_ROOT", os.getcwd())
 SANITIZED = os.environ.get("GAMES_SANITIZE", "0") in ("1", "ON", "TRUE", "true")
+TIME_SCALE = float(os.environ.get("E2E_TIME_SCALE", "5"))
+
+
+def deadline(timeout):
+    """Seconds to wait at most for a step that takes timeout on an idle machine."""
+    return timeout * TIME_SCALE
 
 
 def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
     """Polls predicate until it returns a true value, which is returned."""
-    end = time.monotonic() + timeout
+    end = time.monotonic() + deadline(timeout)
     while True:
         value = predicate()
         if value:
@@ -141,9 +155,11 @@ class Display:
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
+        # No key auto-repeat: a key held until the program has seen it must not
+        # turn into a second press when the program is slow to show it.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
+             "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset", "-r"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -204,12 +220,15 @@ class Display:
         poll key state once per update can miss such a tap; use hold() there."""
         self.run("xdotool", "key", "--delay", str(delay_ms), *keys)
 
-    def hold(self, key, seconds=0.15):
-        """Presses a key, keeps it down long enough for a polling loop to see it
-        (several 30 ms updates), and releases it."""
+    def hold(self, key, until, timeout=10.0, what=None):
+        """Presses a key and keeps it down until until() is true (the program has
+        seen it: polling loops read key state only once per update), then
+        releases it."""
         self.run("xdotool", "keydown", key)
-        time.sleep(seconds)
-        self.run("xdotool", "keyup", key)
+        try:
+            return wait_until(until, timeout, what=what or "the program to see " + key)
+        finally:
+            self.run("xdotool", "keyup", key)
 
     def key_down(self, key):
         self.run("xdotool", "keydown", key)
@@ -249,30 +268,52 @@ class Display:
 # Processes
 
 
-def _sanitizer_env(env):
-    """In sanitizer runs, programs keep every library loaded to the end: GL
-    drivers unloaded at exit leave leak reports no suppression can name."""
-    preload = os.environ.get("E2E_SANITIZER_PRELOAD")
-    if not SANITIZED or not preload or "LD_PRELOAD" in env:
+def sanitizer_env(env, leaks=True):
+    """The environment of a program started in a sanitizer run (the one place
+    it is made; Program applies it). The program keeps every library loaded to
+    the end: GL drivers unloaded at exit leave leak reports no suppression can
+    name. Leaks are checked against scripts/lsan.supp (CTest sets
+    LSAN_OPTIONS); leaks=False turns the check off for runs whose only leaks sit
+    in a GL driver that unloads itself before the check can name it."""
+    if not SANITIZED:
         return env
-    env = dict(env, LD_PRELOAD=preload)
-    opts = env.get("ASAN_OPTIONS", "")
-    env["ASAN_OPTIONS"] = (opts + ":" if opts else "") + "verify_asan_link_order=0"
+    env = dict(env)
+    preload = os.environ.get("E2E_SANITIZER_PRELOAD")
+    if preload and "LD_PRELOAD" not in env:
+        env["LD_PRELOAD"] = preload
+        opts = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (opts + ":" if opts else "") + "verify_asan_link_order=0"
+    if not leaks:
+        for name in ("ASAN_OPTIONS", "LSAN_OPTIONS"):
+            opts = env.get(name, "")
+            env[name] = (opts + ":" if opts else "") + "detect_leaks=0"
     return env
 
 
-class Program:
-    """A staged program run from its stage folder (or cwd); output goes to files."""
+_scratch = None
 
-    def __init__(self, program, args=(), cwd=None, env=None, binary=None):
+
+def scratch_file(prefix, suffix):
+    """A new file in this test run's own scratch folder, removed with it at exit."""
+    global _scratch
+    if _scratch is None:
+        _scratch = tempfile.mkdtemp(prefix="e2e.")
+        atexit.register(shutil.rmtree, _scratch, True)
+    fd, path = tempfile.mkstemp(prefix=prefix, suffix=suffix, dir=_scratch)
+    return os.fdopen(fd, "wb"), path
+
+
+class Program:
+    """A staged program run from its stage folder (or cwd); output goes to files.
+    leaks=False: see sanitizer_env."""
+
+    def __init__(self, program, args=(), cwd=None, env=None, binary=None, leaks=True):
         self.cwd = cwd or stage_dir(program)
-        self.out_path = tempfile.mktemp(prefix=program + ".", suffix=".out")
-        self.err_path = tempfile.mktemp(prefix=program + ".", suffix=".err")
-        self._out = open(self.out_path, "wb")
-        self._err = open(self.err_path, "wb")
+        self._out, self.out_path = scratch_file(program + ".", ".out")
+        self._err, self.err_path = scratch_file(program + ".", ".err")
         exe = binary or os.path.join(self.cwd, program)
-        env = _sanitizer_env(env or dict(os.environ))
-        self.proc = subprocess.Popen([exe, *args], cwd=self.cwd, env=env or dict(os.environ),
+        env = sanitizer_env(env or dict(os.environ), leaks)
+        self.proc = subprocess.Popen([exe, *args], cwd=self.cwd, env=env,
                                      stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err)
 
     def stdout(self):
@@ -289,7 +330,7 @@ class Program:
     def wait(self, timeout=10.0):
         """Waits for the exit; returns the exit code."""
         try:
-            return self.proc.wait(timeout)
+            return self.proc.wait(deadline(timeout))
         finally:
             self._out.close()
             self._err.close()
@@ -301,6 +342,8 @@ class Program:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(10)
+        self._out.close()
+        self._err.close()
 
 
 # ---------------------------------------------------------------------------
@@ -314,7 +357,8 @@ class Tmux:
         self.socket = "e2e-%d-%d" % (os.getpid(), id(self))
         self.command, self.cwd, self.width, self.height = command, cwd, width, height
         self.env = env or {}
-        self.status_path = tempfile.mktemp(prefix="tmux.", suffix=".status")
+        status, self.status_path = scratch_file("tmux.", ".status")
+        status.close()
 
     def __enter__(self):
         # The pane runs the command and records its exit status, then stays open.

@@ -68,6 +68,8 @@ public:
         words.pop_front();
         return w;
     }
+    bool inputEnded() const override { return ended && keys.empty() && words.empty(); }
+    bool screenLost() override { return std::exchange(lost, false); }
     void discardInput() override { text += "<discard>"; }
     void beep(int frequency, int durationMs) override { beeps.push_back({frequency, durationMs}); }
 
@@ -89,6 +91,8 @@ public:
     int clears = 0, flushes = 0;
     std::deque<int> keys;
     std::deque<std::string> words;
+    bool ended = false; // the input ends once keys and words are used up
+    bool lost = false;  // the picture on the screen is gone
     std::vector<std::string> screen = std::vector<std::string>(25, std::string(80, ' '));
 };
 

@@ -71,6 +71,8 @@ TEST(OutputBytes, IdleFramesWriteNothingAndCellsStayCheap) {
             frameCells = con.cells;
         }
         EXPECT_GT(idleFrames, 0u);
+        // Blanks go out without a colour change (a blank shows no foreground).
+        EXPECT_LT(double(frameBytes) / double(frameCells), 12.0);
         std::cout << "cells " << frameCells << ", bytes " << frameBytes << ", bytes per cell "
                   << double(frameBytes) / double(frameCells) << "\n";
     }

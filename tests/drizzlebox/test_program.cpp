@@ -139,4 +139,88 @@ TEST_F(Loop, GameOverPlaysTheTuneAsksNamesAndSavesTheScore) {
     EXPECT_EQ(program->mode, kTitle);
 }
 
+TEST_F(Loop, ClosedInputEndsTheProgramCleanly) {
+    struct Case {
+        const char* what;
+        std::deque<int> keys; // taken before the input ends
+    };
+    const Case cases[] = {
+        {"on the title", {}},
+        {"on the score screen", {'z', 'z', 'x'}},
+        {"in a game", {'x'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        con = RecordingConsole();
+        con.keys = c.keys;
+        con.ended = true;
+        int passes = 0;
+        while (pass(50) && ++passes < 100) {
+        }
+        EXPECT_EQ(passes, int(c.keys.size()));
+        EXPECT_EQ(file(), "");
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Loop, InputClosedAtTheNamePromptKeepsNoScore) {
+    con.keys = {'x'};
+    pass(50);
+    ASSERT_EQ(program->mode, kGame);
+    program->game.players[0].lives = 1;
+    program->game.drops.push_back({5, 12, '|', kGreen});
+    con.ended = true; // closed at the prompt: no name comes
+    EXPECT_FALSE(pass(170));
+    EXPECT_EQ(file(), "");
+    EXPECT_EQ(program->board.entries.size(), 0u);
+}
+
+TEST_F(Loop, ALostPictureIsDrawnAgainWhole) {
+    rand_ = [] { return 2; };
+    for (int step = 0; step < kRows; ++step)
+        pass(200);
+    auto title = [this] {
+        std::vector<std::string> rows;
+        for (int r = 0; r < kRows; ++r)
+            rows.push_back(con.row(r));
+        return rows;
+    };
+    const std::vector<std::string> before = title();
+    ASSERT_EQ(before[3].substr(8, 10), "MINT OCEAN");
+    con.forget();
+    for (auto& row : con.screen)
+        row.assign(80, ' ');
+    EXPECT_TRUE(pass(1));
+    EXPECT_TRUE(con.cells.empty()) << "nothing changed, nothing is drawn";
+    con.lost = true;
+    EXPECT_TRUE(pass(1));
+    EXPECT_EQ(title(), before);
+
+    // The score screen is shown again as it was.
+    con.keys = {'z', 'z', 'x'};
+    for (int i = 0; i < 3; ++i)
+        pass(50);
+    ASSERT_EQ(program->mode, kScores);
+    con.forget();
+    con.lost = true;
+    pass(1);
+    EXPECT_EQ(con.text, "<clear>\n\tHighscores:\n\n\tPress any key\n");
+
+    // So is the game, floor and status lines included.
+    con.keys = {'a', 'z', 'z', 'x'};
+    for (int i = 0; i < 4; ++i)
+        pass(50);
+    ASSERT_EQ(program->mode, kGame);
+    pass(1);
+    con.forget();
+    for (auto& row : con.screen)
+        row.assign(80, ' ');
+    con.lost = true;
+    pass(1);
+    EXPECT_EQ(con.row(13), "     H");
+    EXPECT_EQ(con.row(14), std::string(26, '-'));
+    EXPECT_EQ(con.row(16), "Lives: 3");
+}
+
 } // namespace

@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "recording_console.h"
+#include "safe_file.h"
 #include "score_board.h"
+#include "support/replace_table.h"
 
 using namespace drizzlebox;
 using drizzlebox::testing::RecordingConsole;
@@ -99,11 +101,17 @@ TEST_F(Scores, ReadsHandEditedFilesWithoutSpilling) {
         {"9 5 a\n3 b\n", {"5:a", "3:b"}},            // count larger than the entries
         {"-1 5 a\n3 b\n4 c", {"5:a", "3:b", "4:c"}}, // negative count: to the end
         {"99999999999999999999999 5 a\n", {"5:a"}},
-        {"2 5 " + longName + "\n3 b\n", {"5:" + longName, "3:b"}},
+        {"2 5 " + longName + "\n3 b\n", {"5:" + longName.substr(0, 255), "3:b"}},
+        {"1 5 " + std::string(255, 'm') + "\n", {"5:" + std::string(255, 'm')}},
         {"3 5 a\nx\n4 c\n", {"5:a"}}, // a line without a score ends the table
         {"2 -4 neg\n99999999999 big\n", {"-4:neg"}},
-        {"2 5\n6 b\n", {"5:", "6:b"}}, // an empty name does not take the next line
-        {"1 5 a\r\n", {"5:a\r"}},
+        {"2 5\n6 b\n", {"5:", "6:b"}},            // an empty name does not take the next line
+        {"2 5 a\r\n3 b c\r\n", {"5:a", "3:b c"}}, // CR LF line ends
+        {"1 5 a\rb\n", {"5:a\rb"}},               // a CR inside a name stays
+        // Trailing CRs go wherever the line ends: a name ending in one would be
+        // written with a CR LF end and read back shorter.
+        {"2 5 \r\n6 b\r", {"5:", "6:b"}},
+        {"-1 5 `\r\r\n", {"5:`"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
@@ -129,6 +137,19 @@ TEST_F(Scores, ScreenText) {
     b.show(con, 3, "bo");
     EXPECT_EQ(con.text, "<clear>\n\tYour Score:\n\n\t3 bo\n\n\tHighscores:\n\n\t50 a b\n\n\t40 "
                         "e?[2Jvil?\n\n\tPress any key\n");
+}
+
+TEST(ScoreFile, ReplacedSafely) {
+    replace_table::Writer w;
+    w.write = [](const std::string& path, const std::string& bytes) {
+        return replaceFile(path, bytes);
+    };
+    w.dieWhileWriting = [](const std::string& path, const std::string& bytes) {
+        replaceFileBeforeRename = [] { raise(SIGTERM); };
+        replaceFile(path, bytes);
+        _exit(98); // the held-back signal ends the process when the write is done
+    };
+    replace_table::RunAll(w);
 }
 
 TEST_F(Scores, UnwritableFolderKeepsTheTableOnScreen) {

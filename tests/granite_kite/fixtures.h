@@ -11,6 +11,7 @@
 #include <string>
 
 #include "arena.h"
+#include "mob.h"
 #include "seams.h"
 
 namespace gk_test {
@@ -19,6 +20,13 @@ namespace gk_test {
 inline const sf::Texture& blankTexture() {
     static sf::Texture t;
     return t;
+}
+
+// A computer tank at a position, facing angle degrees.
+inline Mob mobAt(float x, float y, int angle = 0) {
+    Mob m;
+    m.init(blankTexture(), angle, 0, x, y, 0, 0);
+    return m;
 }
 
 // A level file written to a private temporary path, removed at scope end.

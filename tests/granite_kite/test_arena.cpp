@@ -135,13 +135,24 @@ TEST(GraniteLevelFile, ShortFileIsReported) {
     EXPECT_EQ(g[2][1][1], '0');
 }
 
-TEST(GraniteLevelFile, MissingFileGivesThreeOpenFieldsAndAMessage) {
-    testing::internal::CaptureStderr();
+TEST(GraniteLevelFile, MissingOrUnreadableFileGivesThreeOpenFieldsAndAMessage) {
+    const std::string folder = testing::TempDir();
+    struct Case {
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {"/nonexistent/level.txt",
+         "/nonexistent/level.txt: cannot be opened, playing on the open field\n"},
+        {folder, folder + ": cannot be read, playing on the open field\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        std::ostringstream out;
+        Arena a(blankTexture(), c.path, &out);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(out.str(), kOpenEcho + kOpenEcho + kOpenEcho) << c.path;
+    }
     std::ostringstream out;
-    Arena a(blankTexture(), "/nonexistent/level.txt", &out);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("/nonexistent/level.txt"), std::string::npos);
-    EXPECT_EQ(out.str(), kOpenEcho + kOpenEcho + kOpenEcho);
     // The ring stays wall even where a file would put floor.
     LevelFile f(std::string(200, '0'));
     Arena b(blankTexture(), f.path(), &out);

@@ -16,13 +16,8 @@ namespace {
 
 using gk_test::blankTexture;
 using gk_test::FixedRandom;
+using gk_test::mobAt;
 using gk_test::setCell;
-
-Mob mobAt(float x, float y, int angle = 0) {
-    Mob m;
-    m.init(blankTexture(), angle, 0, x, y, 0, 0);
-    return m;
-}
 
 Tank playerAt(float x, float y) {
     Tank t;

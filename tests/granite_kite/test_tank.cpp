@@ -13,18 +13,13 @@ namespace {
 
 using gk_test::blankTexture;
 using gk_test::BubbleCounter;
+using gk_test::mobAt;
 using gk_test::setCell;
 
 Tank tankAt(float x, float y, int type = 1) {
     Tank t;
     t.init(blankTexture(), 0, type, x, y, 0, 0);
     return t;
-}
-
-Mob mobAt(float x, float y) {
-    Mob m;
-    m.init(blankTexture(), 0, 0, x, y, 0, 0);
-    return m;
 }
 
 TEST(GraniteTankInit, ResetsEverythingAndReportsThePosition) {

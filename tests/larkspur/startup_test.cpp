@@ -21,6 +21,7 @@ protected:
         fs::create_directories(dir / "assets");
         fs::copy_file(fs::path(LARKSPUR_STAGE) / "assets" / "font.ttf",
                       dir / "assets" / "font.ttf");
+        fs::copy(fs::path(LARKSPUR_STAGE) / "assets" / "patterns", dir / "assets" / "patterns");
     }
     void TearDown() override {
         ApplicationMain::tearDown();
@@ -40,7 +41,30 @@ protected:
                ",\"name\":null,\"libraryType\":null,\"libraryArgs\":[],\"assets\":\"" + escaped +
                "\"}";
     }
+    // Records of the configuration and of the pattern files the game checks at start.
+    static std::string gameRecords() {
+        std::string r = R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"})";
+        for (const char* name : {"start", "l1-0", "l1-1", "l1-2", "l1-3"}) {
+            std::string id = std::string("assets/patterns/") + name + ".json";
+            r += R"(,{"id":")" + id + R"(","path":")" + id + R"(","type":"TEXT"})";
+        }
+        return r + "]";
+    }
     std::string root() const { return dir.string() + "/"; }
+    // Starts the game from the folder; the error that stops it, "" when none.
+    std::string startUpError() {
+        std::string error;
+        testing::internal::CaptureStdout();
+        try {
+            ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},
+                                   root());
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        testing::internal::GetCapturedStdout();
+        ApplicationMain::tearDown();
+        return error;
+    }
     // Builds a library and returns what it traced.
     std::string load(std::shared_ptr<DefaultAssetLibrary>& lib) {
         testing::internal::CaptureStdout();
@@ -108,9 +132,7 @@ TEST_F(LarkspurStartup, ManifestProblemsOnlyTrace) {
 }
 
 TEST_F(LarkspurStartup, ConfigurationSizesTheWindow) {
-    const std::string rec =
-        R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
-    write("manifest", manifest(rec));
+    write("manifest", manifest(gameRecords()));
     struct Case {
         std::string config;
         int w, h;
@@ -118,8 +140,10 @@ TEST_F(LarkspurStartup, ConfigurationSizesTheWindow) {
     for (const Case& c :
          {Case{R"({"window":{"width":640,"height":480}})", 640, 480},
           Case{R"({"window":{"width":700.9,"height":300}, "x": 1})", 700, 300},
-          // A missing size passes 0, which the window turns into 1 pixel.
-          Case{R"({"window":{"height":480}})", 1, 480}, Case{R"({"other":{}})", 1, 1}}) {
+          // A missing or non-positive size keeps the opening one (800 x 600).
+          Case{R"({"window":{"height":480}})", 800, 480}, Case{R"({"other":{}})", 800, 600},
+          Case{R"({"window":{"width":-5,"height":0}})", 800, 600},
+          Case{R"({"window":{"width":"wide","height":300}})", 800, 300}}) {
         write("assets/config.json", c.config);
         testing::internal::CaptureStdout();
         ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},
@@ -152,18 +176,44 @@ TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
             write("manifest", manifest(rec));
         if (c.config)
             write("assets/config.json", c.config);
-        testing::internal::CaptureStdout();
-        try {
-            ApplicationMain::setUp(ApplicationMain::makeConfig(), {true, [this] { return now; }},
-                                   root());
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-                << c.what << ": " << e.what();
-        }
-        testing::internal::GetCapturedStdout();
-        ApplicationMain::tearDown();
+        std::string e = startUpError();
+        EXPECT_NE(e.find(c.message), std::string::npos) << c.what << ": " << e;
     }
+}
+
+TEST_F(LarkspurStartup, BadPatternIsAStartUpError) {
+    write("manifest", manifest(gameRecords()));
+    write("assets/config.json", R"({"window":{"width":540,"height":960}})");
+    struct Case {
+        const char* what;
+        const char* file;    // under assets/patterns/
+        const char* text;    // null: the file is missing
+        const char* message; // part of the error
+    };
+    for (const Case& c : {
+             Case{"cycle", "l1-2.json",
+                  R"({"track":[{"id":0,"type":"curve","from":[0,0],"next":[1]},)"
+                  R"({"id":1,"type":"curve","from":[0,-400],"next":[0]}]})",
+                  "Pattern \"assets/patterns/l1-2.json\", record #"},
+             Case{"not json", "start.json", "{\"track\": [", "assets/patterns/start.json"},
+             Case{"missing", "l1-3.json", nullptr, "assets/patterns/l1-3.json"},
+         }) {
+        fs::path file = dir / "assets" / "patterns" / c.file;
+        std::string good;
+        {
+            std::ifstream in(file, std::ios::binary);
+            good.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        if (c.text)
+            write(std::string("assets/patterns/") + c.file, c.text);
+        else
+            fs::remove(file);
+        std::string e = startUpError();
+        EXPECT_NE(e.find(c.message), std::string::npos) << c.what << ": " << e;
+        write(std::string("assets/patterns/") + c.file, good);
+    }
+    // With every pattern back in place the game starts.
+    EXPECT_EQ(startUpError(), "");
 }
 
 TEST(LarkspurSettings, ProjectSettings) {

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         key.find_first_not_of(" \t") != std::string::npos &&
         section.find_first_not_of(" \t") != std::string::npos) {
         auto back = rq::profile::Get(edited, section.c_str(), key.c_str());
-        if (!back || *back != "v1") __builtin_trap();
+        if (!back || *back != "v1")
+            __builtin_trap();
     }
     rq::profile::Set(edited, section.c_str(), key.c_str(), nullptr);
     rq::profile::Set(edited, section.c_str(), nullptr, nullptr);

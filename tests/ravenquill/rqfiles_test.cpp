@@ -12,30 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "rqCore.h"
 #include "rqFiles.h"
 #include "rqProfile.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// A private folder, removed afterwards.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "rqtest.XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 TEST(LogLine, ShapesByLevel) {
     struct Row {
@@ -55,8 +38,12 @@ TEST(LogLine, ShapesByLevel) {
         EXPECT_EQ(rq::FormatLogLine(r.text, r.level), r.line) << r.text << " " << int(r.level);
 }
 
-rqTypedArg Int(int64_t v) { return {static_cast<intptr_t>(v), rqArgInteger}; }
-rqTypedArg Text(const char* s) { return {reinterpret_cast<intptr_t>(s), rqArgText}; }
+rqTypedArg Int(int64_t v) {
+    return {static_cast<intptr_t>(v), rqArgInteger};
+}
+rqTypedArg Text(const char* s) {
+    return {reinterpret_cast<intptr_t>(s), rqArgText};
+}
 
 TEST(LogFormat, TypedArguments) {
     struct Row {
@@ -64,13 +51,16 @@ TEST(LogFormat, TypedArguments) {
         std::vector<rqTypedArg> args;
         std::string out;
     } rows[] = {
-        {"Texture: Create - \"%s\" Size(%ux%u)", {Text("tex3"), Int(64), Int(32)},
+        {"Texture: Create - \"%s\" Size(%ux%u)",
+         {Text("tex3"), Int(64), Int(32)},
          "Texture: Create - \"tex3\" Size(64x32)"},
         {"%d %i %u", {Int(-5), Int(7), Int(-1)}, "-5 7 4294967295"},
-        {"[%5d][%-5d][%05d][%.3d]", {Int(42), Int(42), Int(-42), Int(7)},
+        {"[%5d][%-5d][%05d][%.3d]",
+         {Int(42), Int(42), Int(-42), Int(7)},
          "[   42][42   ][-0042][007]"},
         {"%x %X %#x %08X", {Int(255), Int(255), Int(255), Int(0xBEEF)}, "ff FF 0xff 0000BEEF"},
-        {"%c%c|%5s|%-4s|%.2s", {Int('o'), Int('k'), Text("ab"), Text("cd"), Text("xyz")},
+        {"%c%c|%5s|%-4s|%.2s",
+         {Int('o'), Int('k'), Text("ab"), Text("cd"), Text("xyz")},
          "ok|   ab|cd  |xy"},
         {"%ld %hu %ls", {Int(3), Int(4), Text("w")}, "3 4 w"},
         {"100%% %q", {}, "100% q"},
@@ -79,8 +69,7 @@ TEST(LogFormat, TypedArguments) {
         {"trailing %", {}, "trailing "},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(rq::FormatTyped(r.format, r.args.data(),
-                                  static_cast<int32_t>(r.args.size()) - 1),
+        EXPECT_EQ(rq::FormatTyped(r.format, r.args.data(), static_cast<int32_t>(r.args.size()) - 1),
                   r.out)
             << r.format;
 }
@@ -114,13 +103,13 @@ TEST_F(LogFile, AppendsCrLfLinesAndRewriteEmpties) {
     rqTypedArg args[] = {Text("tex3"), Int(64), Int(32)};
     rqLogAddEx("Texture: Create - \"%s\" Size(%ux%u)", args, 2, 1);
     rqLogAdd(nullptr, 0);
-    EXPECT_EQ(ReadAll(file), "- first\r\n" + std::string(50, '-') +
-                                 "\r\n- Texture: Create - \"tex3\" Size(64x32)\r\n\r\n");
+    EXPECT_EQ(ReadText(file.string()), "- first\r\n" + std::string(50, '-') +
+                                           "\r\n- Texture: Create - \"tex3\" Size(64x32)\r\n\r\n");
     rqLogRewrite(file.string().c_str());
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::file_size(file), 0u);
     rqLogAdd("again", 2);
-    EXPECT_EQ(ReadAll(file), "-- again\r\n");
+    EXPECT_EQ(ReadText(file.string()), "-- again\r\n");
 }
 
 TEST_F(LogFile, OffWritesNothingAndCreatesNoFile) {
@@ -135,7 +124,7 @@ TEST_F(LogFile, BackslashPathsAndUnopenableFiles) {
     fs::create_directory(dir.path / "logs");
     rqSetLogFileName((dir.path.string() + "\\logs\\Game.log").c_str());
     rqLogAdd("in a folder", 0);
-    EXPECT_EQ(ReadAll(dir.path / "logs" / "Game.log"), "in a folder\r\n");
+    EXPECT_EQ(ReadText((dir.path / "logs" / "Game.log").string()), "in a folder\r\n");
     // A folder that does not exist loses the line quietly.
     rqSetLogFileName((dir.path / "none" / "x.log").string().c_str());
     rqLogAdd("lost", 0);
@@ -158,20 +147,19 @@ TEST(LogName, BlankNamesAreIgnoredOthersKeptUntrimmed) {
 // ---------------------------------------------------------------------------
 // Profile rules on text
 
-const char* const kIni =
-    "; settings\r\n"
-    "top=outside\r\n"
-    "[Video]\r\n"
-    "  Width = 800 \r\n"
-    "quoted=\"  spaced  \"\r\n"
-    "single='x'\r\n"
-    "half=\"open\r\n"
-    "flag\r\n"
-    "width=900\r\n"
-    ";Height=1\r\n"
-    "\r\n"
-    "[ sound ]\n"
-    "Volume=-12\n";
+const char* const kIni = "; settings\r\n"
+                         "top=outside\r\n"
+                         "[Video]\r\n"
+                         "  Width = 800 \r\n"
+                         "quoted=\"  spaced  \"\r\n"
+                         "single='x'\r\n"
+                         "half=\"open\r\n"
+                         "flag\r\n"
+                         "width=900\r\n"
+                         ";Height=1\r\n"
+                         "\r\n"
+                         "[ sound ]\n"
+                         "Volume=-12\n";
 
 TEST(Profile, Lookups) {
     struct Row {
@@ -180,18 +168,18 @@ TEST(Profile, Lookups) {
         std::optional<std::string> value;
     } rows[] = {
         {"Video", "Width", "800"},
-        {"VIDEO", "width", "800"},  // names ignore case; the first of two keys wins
+        {"VIDEO", "width", "800"}, // names ignore case; the first of two keys wins
         {"Video", " Width ", "800"},
         {"Video", "quoted", "  spaced  "},
         {"Video", "single", "x"},
         {"Video", "half", "\"open"},
         {"Video", "flag", ""},
-        {"Video", "Height", std::nullopt},  // commented out
+        {"Video", "Height", std::nullopt}, // commented out
         {"Video", "top", std::nullopt},
         {"Sound", "volume", "-12"},
         {"Audio", "Volume", std::nullopt},
-        {nullptr, nullptr, "Video"},   // first section name
-        {"Sound", nullptr, "Volume"},  // first key name
+        {nullptr, nullptr, "Video"},  // first section name
+        {"Sound", nullptr, "Volume"}, // first key name
     };
     for (const Row& r : rows)
         EXPECT_EQ(rq::profile::Get(kIni, r.section, r.key), r.value)
@@ -204,13 +192,14 @@ TEST(Profile, Writes) {
         const char* section;
         const char* key;
         const char* value;
-        const char* after;  // nullptr: unchanged
+        const char* after; // nullptr: unchanged
     } rows[] = {
         {"", "Game", "name", "Bob", "[Game]\r\nname=Bob\r\n"},
         {"[Game]\r\nname=Bob\r\n", "game", "NAME", "Al", "[Game]\r\nNAME=Al\r\n"},
         {"[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "z", "3",
          "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
-        {"[A]\nx = 1 ; kept\n[B]\ny=2", "B", "w", "v", "[A]\r\nx = 1 ; kept\r\n[B]\r\ny=2\r\nw=v\r\n"},
+        {"[A]\nx = 1 ; kept\n[B]\ny=2", "B", "w", "v",
+         "[A]\r\nx = 1 ; kept\r\n[B]\r\ny=2\r\nw=v\r\n"},
         {"[A]\r\nx=1\r\n", "C", "k", "", "[A]\r\nx=1\r\n[C]\r\nk=\r\n"},
         {"[A]\r\nx=1\r\ny=2\r\n", "A", "x", nullptr, "[A]\r\ny=2\r\n"},
         {"[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "A", nullptr, nullptr, "[B]\r\ny=2\r\n"},
@@ -230,10 +219,18 @@ TEST(Profile, IntegerValues) {
     struct Row {
         const char* text;
         int32_t value;
-    } rows[] = {{"12", 12},   {"-7", -7},       {"+3", 3},         {"0x1F", 31},
-                {"42abc", 42}, {"abc", 0},      {"", 0},           {"2147483647", 2147483647},
-                {"-2147483648", INT32_MIN},     {"4294967295", -1}};
-    for (const Row& r : rows) EXPECT_EQ(rq::profile::ToInt(r.text), r.value) << r.text;
+    } rows[] = {{"12", 12},
+                {"-7", -7},
+                {"+3", 3},
+                {"0x1F", 31},
+                {"42abc", 42},
+                {"abc", 0},
+                {"", 0},
+                {"2147483647", 2147483647},
+                {"-2147483648", INT32_MIN},
+                {"4294967295", -1}};
+    for (const Row& r : rows)
+        EXPECT_EQ(rq::profile::ToInt(r.text), r.value) << r.text;
 }
 
 // A settings file that exists but cannot be read is not replaced by a file
@@ -242,15 +239,14 @@ TEST(Profile, IntegerValues) {
 TEST(Profile, UnreadableFileIsNotOverwritten) {
     TempDir dir;
     fs::path ini = dir.path / "game.ini";
-    {
-        std::ofstream(ini, std::ios::binary) << "[Video]\r\nWidth=800\r\n";
-    }
+    { std::ofstream(ini, std::ios::binary) << "[Video]\r\nWidth=800\r\n"; }
     fs::permissions(dir.path, fs::perms::all);
     fs::permissions(ini, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
         bool wrote = rq::profile::WriteString(ini.string(), "Sound", "Volume", "5");
         bool read = rq::profile::ReadString(ini.string(), "Video", "Width").has_value();
         _exit(wrote ? 1 : read ? 2 : 0);
@@ -260,7 +256,7 @@ TEST(Profile, UnreadableFileIsNotOverwritten) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(ReadAll(ini), "[Video]\r\nWidth=800\r\n");
+    EXPECT_EQ(ReadText(ini.string()), "[Video]\r\nWidth=800\r\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -268,12 +264,19 @@ TEST(Profile, UnreadableFileIsNotOverwritten) {
 
 class IniFile : public ::testing::Test {
 protected:
-    std::string name = "rqtest_" + std::to_string(getpid()) + ".ini";
+    // A folder of its own beside the test program, so the check for left-over
+    // temporary files sees only this test's writes.
+    std::string folder = "rqtest_" + std::to_string(getpid()) + "_" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string name = folder + "/game.ini";
     fs::path path = fs::path(rq::ProgramFolder()) / name;
-    void SetUp() override { rqIniAssign(name.c_str()); }
+    void SetUp() override {
+        fs::create_directory(path.parent_path());
+        rqIniAssign(name.c_str());
+    }
     void TearDown() override {
         rqIniAssign(nullptr);
-        fs::remove(path);
+        fs::remove_all(path.parent_path());
     }
 };
 
@@ -282,7 +285,7 @@ TEST_F(IniFile, RoundTripsEveryKind) {
     rqIniWriteInt("Player", "Score", -1234);
     rqIniWriteBool("Options", "Sound", 1);
     rqIniWriteBool("Options", "Music", 0);
-    EXPECT_EQ(ReadAll(path),
+    EXPECT_EQ(ReadText(path.string()),
               "[Player]\r\nName=Ann\r\nScore=-1234\r\n[Options]\r\nSound=1\r\nMusic=0\r\n");
     EXPECT_STREQ(rqIniReadStr("player", "name"), "Ann");
     EXPECT_EQ(rqIniReadInt("Player", "Score"), -1234);
@@ -294,13 +297,13 @@ TEST_F(IniFile, RoundTripsEveryKind) {
     EXPECT_EQ(rqIniReadInt("Nobody", "Score"), 0);
     // No temporary file is left beside it.
     for (const auto& entry : fs::directory_iterator(path.parent_path()))
-        EXPECT_EQ(entry.path().filename().string().rfind(name + ".", 0), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path(), path);
 }
 
 TEST_F(IniFile, ReadsLimitsAndTruthiness) {
     std::string hundred;
-    for (int i = 0; i < 100; ++i) hundred += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 100; ++i)
+        hundred += static_cast<char>('a' + i % 26);
     rqIniWriteStr("S", "long", hundred.c_str());
     EXPECT_EQ(std::string(rqIniReadStr("S", "long")), hundred.substr(0, 64));
     rqIniWriteStr("S", "two", "2");
@@ -321,4 +324,4 @@ TEST(IniUnassigned, NothingIsWrittenOrRead) {
     EXPECT_EQ(rqIniReadInt("A", "b"), 0);
 }
 
-}  // namespace
+} // namespace

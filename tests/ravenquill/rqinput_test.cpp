@@ -16,11 +16,28 @@ using win::Message;
 
 enum class Op {
     // messages
-    KeyDown, KeyUp, Char, Msg,
+    KeyDown,
+    KeyUp,
+    Char,
+    Msg,
     // exports and what they must answer
-    Begin, End, Reset, Activate, Deactivate,
-    KeyPress, KeyUpRead, AnyKey, LastKey, Text, Caret,
-    Press, Click, Dbl, Up, Current, WheelRead,
+    Begin,
+    End,
+    Reset,
+    Activate,
+    Deactivate,
+    KeyPress,
+    KeyUpRead,
+    AnyKey,
+    LastKey,
+    Text,
+    Caret,
+    Press,
+    Click,
+    Dbl,
+    Up,
+    Current,
+    WheelRead,
 };
 
 struct Step {
@@ -35,12 +52,24 @@ struct Case {
     std::vector<Step> steps;
 };
 
-Step Down(uint8_t vk) { return {Op::KeyDown, vk}; }
-Step Up(uint8_t vk) { return {Op::KeyUp, vk}; }
-Step Ch(char c) { return {Op::Char, static_cast<uint8_t>(c)}; }
-Step M(uint32_t msg, uintptr_t wParam = 0) { return {Op::Msg, msg, static_cast<intptr_t>(wParam)}; }
-Step Expect(Op op, uintptr_t a, intptr_t value) { return {op, a, value}; }
-Step ExpectText(const char* t) { return {Op::Text, 0, 0, t}; }
+Step Down(uint8_t vk) {
+    return {Op::KeyDown, vk};
+}
+Step Up(uint8_t vk) {
+    return {Op::KeyUp, vk};
+}
+Step Ch(char c) {
+    return {Op::Char, static_cast<uint8_t>(c)};
+}
+Step M(uint32_t msg, uintptr_t wParam = 0) {
+    return {Op::Msg, msg, static_cast<intptr_t>(wParam)};
+}
+Step Expect(Op op, uintptr_t a, intptr_t value) {
+    return {op, a, value};
+}
+Step ExpectText(const char* t) {
+    return {Op::Text, 0, 0, t};
+}
 
 constexpr uint8_t A = 'A', B = 'B';
 constexpr uintptr_t kWheelForward2 = uintptr_t(240) << 16;
@@ -62,30 +91,69 @@ const std::vector<Case>& Cases() {
           Expect(Op::AnyKey, 0, 1), Expect(Op::LastKey, 0, win::VK_SNAPSHOT),
           Expect(Op::KeyUpRead, win::VK_SNAPSHOT, 1)}},
         {"reset clears one-shot entries and the last key, not held keys",
-         {Down(A), Up(B), M(win::WM_MOUSEWHEEL, kWheelForward1), {Op::Reset},
-          Expect(Op::KeyUpRead, B, 0), Expect(Op::LastKey, 0, 0), Expect(Op::WheelRead, 0, 0),
+         {Down(A),
+          Up(B),
+          M(win::WM_MOUSEWHEEL, kWheelForward1),
+          {Op::Reset},
+          Expect(Op::KeyUpRead, B, 0),
+          Expect(Op::LastKey, 0, 0),
+          Expect(Op::WheelRead, 0, 0),
           Expect(Op::KeyPress, A, 1)}},
         {"re-activation clears held keys, buttons and any-key",
-         {Down(A), M(win::WM_LBUTTONDOWN), {Op::Deactivate}, {Op::Activate},
-          Expect(Op::KeyPress, A, 0), Expect(Op::AnyKey, 0, 0), Expect(Op::Press, 1, 0),
+         {Down(A),
+          M(win::WM_LBUTTONDOWN),
+          {Op::Deactivate},
+          {Op::Activate},
+          Expect(Op::KeyPress, A, 0),
+          Expect(Op::AnyKey, 0, 0),
+          Expect(Op::Press, 1, 0),
           Expect(Op::Current, 0, 0)}},
         {"an inactive window records nothing",
-         {{Op::Deactivate}, Down(A), M(win::WM_LBUTTONDOWN), Expect(Op::KeyPress, A, 0),
-          Expect(Op::Press, 1, 0), {Op::Activate}}},
+         {{Op::Deactivate},
+          Down(A),
+          M(win::WM_LBUTTONDOWN),
+          Expect(Op::KeyPress, A, 0),
+          Expect(Op::Press, 1, 0),
+          {Op::Activate}}},
         {"caret editing: abc, left twice, X",
-         {{Op::Begin, 0, 0, "abc"}, Expect(Op::Caret, 0, 3), Down(win::VK_LEFT),
-          Down(win::VK_LEFT), Ch('X'), ExpectText("aXbc"), Expect(Op::Caret, 0, 2)}},
+         {{Op::Begin, 0, 0, "abc"},
+          Expect(Op::Caret, 0, 3),
+          Down(win::VK_LEFT),
+          Down(win::VK_LEFT),
+          Ch('X'),
+          ExpectText("aXbc"),
+          Expect(Op::Caret, 0, 2)}},
         {"caret stops at both ends; delete at the end and backspace at 0 do nothing",
-         {{Op::Begin, 0, 0, "ab"}, Down(win::VK_RIGHT), Expect(Op::Caret, 0, 2),
-          Down(win::VK_DELETE), ExpectText("ab"), Down(win::VK_LEFT), Down(win::VK_LEFT),
-          Down(win::VK_LEFT), Expect(Op::Caret, 0, 0), Ch(8), ExpectText("ab"),
-          Down(win::VK_DELETE), ExpectText("b"), Expect(Op::Caret, 0, 0)}},
+         {{Op::Begin, 0, 0, "ab"},
+          Down(win::VK_RIGHT),
+          Expect(Op::Caret, 0, 2),
+          Down(win::VK_DELETE),
+          ExpectText("ab"),
+          Down(win::VK_LEFT),
+          Down(win::VK_LEFT),
+          Down(win::VK_LEFT),
+          Expect(Op::Caret, 0, 0),
+          Ch(8),
+          ExpectText("ab"),
+          Down(win::VK_DELETE),
+          ExpectText("b"),
+          Expect(Op::Caret, 0, 0)}},
         {"backspace removes before the caret; high characters insert",
-         {{Op::Begin, 0, 0, nullptr}, Ch('q'), Ch('\xE9'), Ch('\xFF'), Ch(8),
-          ExpectText("q\xE9"), Expect(Op::Caret, 0, 2)}},
+         {{Op::Begin, 0, 0, nullptr},
+          Ch('q'),
+          Ch('\xE9'),
+          Ch('\xFF'),
+          Ch(8),
+          ExpectText("q\xE9"),
+          Expect(Op::Caret, 0, 2)}},
         {"characters without capture are ignored; end keeps the text",
-         {Ch('z'), ExpectText(""), {Op::Begin, 0, 0, "hi"}, {Op::End}, Ch('z'),
-          ExpectText("hi"), Expect(Op::Caret, 0, 2)}},
+         {Ch('z'),
+          ExpectText(""),
+          {Op::Begin, 0, 0, "hi"},
+          {Op::End},
+          Ch('z'),
+          ExpectText("hi"),
+          Expect(Op::Caret, 0, 2)}},
         {"control characters other than enter and backspace insert nothing",
          {{Op::Begin, 0, 0, ""}, Ch('\t'), Ch(13), ExpectText(""), Expect(Op::Caret, 0, 0)}},
         {"backquote without a console does not block typing",
@@ -104,9 +172,9 @@ const std::vector<Case>& Cases() {
           Expect(Op::Current, 0, 3), M(win::WM_XBUTTONDOWN, uintptr_t(1) << 16),
           Expect(Op::Press, 4, 1), M(win::WM_XBUTTONDOWN, uintptr_t(2) << 16),
           Expect(Op::Press, 5, 1), Expect(Op::Current, 0, 5),
-          M(win::WM_XBUTTONUP, uintptr_t(2) << 16), Expect(Op::Up, 5, 1),
-          Expect(Op::Press, 2, 1), Expect(Op::Press, 3, 1), M(win::WM_RBUTTONDBLCLK),
-          M(win::WM_MBUTTONDBLCLK), Expect(Op::Dbl, 2, 1), Expect(Op::Dbl, 3, 1)}},
+          M(win::WM_XBUTTONUP, uintptr_t(2) << 16), Expect(Op::Up, 5, 1), Expect(Op::Press, 2, 1),
+          Expect(Op::Press, 3, 1), M(win::WM_RBUTTONDBLCLK), M(win::WM_MBUTTONDBLCLK),
+          Expect(Op::Dbl, 2, 1), Expect(Op::Dbl, 3, 1)}},
         {"buttons outside the tables read false and write nothing",
          {M(win::WM_XBUTTONDOWN, uintptr_t(9) << 16), Expect(Op::Current, 0, 0),
           Expect(Op::Press, 0, 0), Expect(Op::Press, 8, 0), Expect(Op::Press, 255, 0),
@@ -132,30 +200,70 @@ void RunCase(const Case& c) {
         const Step& s = c.steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
         switch (s.op) {
-        case Op::KeyDown: rq::HandleMessage(Message{nullptr, win::WM_KEYDOWN, s.a, 1}); break;
-        case Op::KeyUp: rq::HandleMessage(Message{nullptr, win::WM_KEYUP, s.a, 1}); break;
-        case Op::Char: rq::HandleMessage(Message{nullptr, win::WM_CHAR, s.a, 1}); break;
+        case Op::KeyDown:
+            rq::HandleMessage(Message{nullptr, win::WM_KEYDOWN, s.a, 1});
+            break;
+        case Op::KeyUp:
+            rq::HandleMessage(Message{nullptr, win::WM_KEYUP, s.a, 1});
+            break;
+        case Op::Char:
+            rq::HandleMessage(Message{nullptr, win::WM_CHAR, s.a, 1});
+            break;
         case Op::Msg:
             rq::HandleMessage(
                 Message{nullptr, static_cast<uint32_t>(s.a), static_cast<uintptr_t>(s.b), 0});
             break;
-        case Op::Begin: rqInpBeginReadKeys(s.s); break;
-        case Op::End: rqInpEndReadKeys(); break;
-        case Op::Reset: rqInpReset(); break;
-        case Op::Activate: rq::HandleMessage(Message{nullptr, win::WM_ACTIVATEAPP, 1, 0}); break;
-        case Op::Deactivate: rq::HandleMessage(Message{nullptr, win::WM_ACTIVATEAPP, 0, 0}); break;
-        case Op::KeyPress: EXPECT_EQ(rqInpKeyPress(uint8_t(s.a)), s.b); break;
-        case Op::KeyUpRead: EXPECT_EQ(rqInpKeyUp(uint8_t(s.a)), s.b); break;
-        case Op::AnyKey: EXPECT_EQ(rqInpPressAnyKey(), s.b); break;
-        case Op::LastKey: EXPECT_EQ(rqInpGetKey(), s.b); break;
-        case Op::Text: EXPECT_STREQ(rqInpGetReadKeys(), s.s); break;
-        case Op::Caret: EXPECT_EQ(rqInpGetCaretPos(), s.b); break;
-        case Op::Press: EXPECT_EQ(rqInpMousePress(uint8_t(s.a)), s.b); break;
-        case Op::Click: EXPECT_EQ(rqInpMouseClick(uint8_t(s.a)), s.b); break;
-        case Op::Dbl: EXPECT_EQ(rqInpMouseDblClick(uint8_t(s.a)), s.b); break;
-        case Op::Up: EXPECT_EQ(rqInpMouseUp(uint8_t(s.a)), s.b); break;
-        case Op::Current: EXPECT_EQ(rqInpGetMouseBtnPress(), s.b); break;
-        case Op::WheelRead: EXPECT_EQ(rqInpMouseWheel(), s.b); break;
+        case Op::Begin:
+            rqInpBeginReadKeys(s.s);
+            break;
+        case Op::End:
+            rqInpEndReadKeys();
+            break;
+        case Op::Reset:
+            rqInpReset();
+            break;
+        case Op::Activate:
+            rq::HandleMessage(Message{nullptr, win::WM_ACTIVATEAPP, 1, 0});
+            break;
+        case Op::Deactivate:
+            rq::HandleMessage(Message{nullptr, win::WM_ACTIVATEAPP, 0, 0});
+            break;
+        case Op::KeyPress:
+            EXPECT_EQ(rqInpKeyPress(uint8_t(s.a)), s.b);
+            break;
+        case Op::KeyUpRead:
+            EXPECT_EQ(rqInpKeyUp(uint8_t(s.a)), s.b);
+            break;
+        case Op::AnyKey:
+            EXPECT_EQ(rqInpPressAnyKey(), s.b);
+            break;
+        case Op::LastKey:
+            EXPECT_EQ(rqInpGetKey(), s.b);
+            break;
+        case Op::Text:
+            EXPECT_STREQ(rqInpGetReadKeys(), s.s);
+            break;
+        case Op::Caret:
+            EXPECT_EQ(rqInpGetCaretPos(), s.b);
+            break;
+        case Op::Press:
+            EXPECT_EQ(rqInpMousePress(uint8_t(s.a)), s.b);
+            break;
+        case Op::Click:
+            EXPECT_EQ(rqInpMouseClick(uint8_t(s.a)), s.b);
+            break;
+        case Op::Dbl:
+            EXPECT_EQ(rqInpMouseDblClick(uint8_t(s.a)), s.b);
+            break;
+        case Op::Up:
+            EXPECT_EQ(rqInpMouseUp(uint8_t(s.a)), s.b);
+            break;
+        case Op::Current:
+            EXPECT_EQ(rqInpGetMouseBtnPress(), s.b);
+            break;
+        case Op::WheelRead:
+            EXPECT_EQ(rqInpMouseWheel(), s.b);
+            break;
         }
     }
     rq::Engine().active = true;
@@ -215,7 +323,7 @@ TEST(WindowProcedure, ClosingStopsTheLoopEvenWhenInactive) {
     rq::Engine().active = true;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -252,15 +360,17 @@ TEST(WindowProcedure, PaintRunsFramesOnlyAfterStartUp) {
 }
 
 TEST(WindowProcedure, MusicNoticeReplaysOnlyOnSuccess) {
+    const auto replay = rq::Hooks().mciReplay;
     rq::Hooks().mciReplay = [] { ++g_replays; };
     g_replays = 0;
-    rq::HandleMessage(win::Message{nullptr, rq::MM_MCINOTIFY, 4, 0});  // aborted
+    rq::HandleMessage(win::Message{nullptr, rq::MM_MCINOTIFY, 4, 0}); // aborted
     EXPECT_EQ(g_replays, 0);
     rq::HandleMessage(win::Message{nullptr, rq::MM_MCINOTIFY, rq::MCI_NOTIFY_SUCCESSFUL, 0});
     EXPECT_EQ(g_replays, 1);
     rq::Hooks().mciReplay = nullptr;
     // Without a music family the notice is harmless.
     rq::HandleMessage(win::Message{nullptr, rq::MM_MCINOTIFY, rq::MCI_NOTIFY_SUCCESSFUL, 0});
+    rq::Hooks().mciReplay = replay;
 }
 
 // System keys (Alt combinations, F10) reach no input table.
@@ -275,4 +385,4 @@ TEST(WindowProcedure, SystemKeysAreNotRecorded) {
     EXPECT_EQ(rqInpGetKey(), 0);
 }
 
-}  // namespace
+} // namespace

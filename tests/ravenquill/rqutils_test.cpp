@@ -1,20 +1,33 @@
 // Shared helpers: the OS edition table, memory figures, number texts, the
 // system-information block, the initialisation time, screenshot names and
-// the JPEG writer, folder creation, and the core exports without a window.
+// the JPEG writer, safe file replacement, folder creation, and the core
+// exports without a window.
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
-#include "rqCore.h"
+#include "ravenquill.h"
+#include "rqEngine.h"
 #include "rqUtils.h"
 #include "rqWindow.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -44,7 +57,7 @@ TEST(WindowsText, EditionTable) {
         {Nt(6, 0, 6002, 1, 0, 0, 2, 0), "Windows Vista (build: 6002) 32-bit SP 2.0"},
         {Nt(6, 0, 6001, 3, 9), "Windows Server 2008 (build: 6001) 64-bit"},
         {Nt(6, 2, 9200, 1, 9), "Windows  (build: 9200) 64-bit"},
-        {Nt(6, 1, 7601, 1, 6), "Windows 7 (build: 7601)"},  // other architectures add nothing
+        {Nt(6, 1, 7601, 1, 6), "Windows 7 (build: 7601)"}, // other architectures add nothing
         {Nt(5, 2, 3790, 1, 9), "Windows XP Professional x64 Edition (build: 3790)"},
         {Nt(5, 2, 3790, 3, 9), "Windows Server 2003 (build: 3790)"},
         {Nt(5, 2, 3790, 1, 0), "Windows Server 2003 (build: 3790)"},
@@ -54,12 +67,13 @@ TEST(WindowsText, EditionTable) {
         {Nt(4, 0, 1381, 1, 0, 0, 6, 0), "Windows  SP 6.0"},
         {[] {
              rq::OsVersion v = Nt(4, 10, 2222);
-             v.platformId = 1;  // the Windows 9x line
+             v.platformId = 1; // the Windows 9x line
              return v;
          }(),
          "Windows "},
     };
-    for (const Row& r : rows) EXPECT_EQ(rq::WindowsText(true, &r.v), r.text) << r.text;
+    for (const Row& r : rows)
+        EXPECT_EQ(rq::WindowsText(true, &r.v), r.text) << r.text;
     EXPECT_EQ(rq::WindowsText(true, nullptr), "Unknown");
     EXPECT_EQ(rq::WindowsText(false, nullptr), "-");
 }
@@ -69,26 +83,35 @@ TEST(MemoryFigures, MegabytesAsA32BitProgramSawThem) {
         uint64_t bytes;
         uint32_t mb;
     } rows[] = {
-        {2ull << 30, 2048},
-        {3ull << 29, 1536},
-        {8ull << 30, 4096},          // past 4 GiB the count stops at 4 GiB - 1
-        {1048576ull * 5 / 2, 2},     // 2.5 rounds to even
-        {1048576ull * 7 / 2, 4},     // 3.5 rounds to even
-        {1048576ull * 3 + 600000, 4},
-        {0, 0},
+        {2ull << 30, 2048},           {3ull << 29, 1536},
+        {8ull << 30, 4096},      // past 4 GiB the count stops at 4 GiB - 1
+        {1048576ull * 5 / 2, 2}, // 2.5 rounds to even
+        {1048576ull * 7 / 2, 4}, // 3.5 rounds to even
+        {1048576ull * 3 + 600000, 4}, {0, 0},
     };
-    for (const Row& r : rows) EXPECT_EQ(rq::MemoryMb(r.bytes), r.mb) << r.bytes;
+    for (const Row& r : rows)
+        EXPECT_EQ(rq::MemoryMb(r.bytes), r.mb) << r.bytes;
 }
 
 TEST(NumberTexts, StrToInt) {
     struct Row {
         const char* text;
         int32_t value;
-    } rows[] = {{"15", 15},          {"  -8", -8},       {"+4", 4},     {"$ff", 255},
-                {"0x10", 16},        {"12a", 0},         {"", 0},       {"-", 0},
-                {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"2147483648", 0},
-                {"99999999999", 0},  {"1 ", 0}};
-    for (const Row& r : rows) EXPECT_EQ(rq::StrToInt(r.text), r.value) << r.text;
+    } rows[] = {{"15", 15},
+                {"  -8", -8},
+                {"+4", 4},
+                {"$ff", 255},
+                {"0x10", 16},
+                {"12a", 0},
+                {"", 0},
+                {"-", 0},
+                {"2147483647", INT32_MAX},
+                {"-2147483648", INT32_MIN},
+                {"2147483648", 0},
+                {"99999999999", 0},
+                {"1 ", 0}};
+    for (const Row& r : rows)
+        EXPECT_EQ(rq::StrToInt(r.text), r.value) << r.text;
     EXPECT_STREQ(rq::OnOff(true), "On");
     EXPECT_STREQ(rq::OnOff(false), "Off");
 }
@@ -167,7 +190,8 @@ TEST(ProcessorText, TrimmedAndPrintable) {
     ASSERT_FALSE(p.empty());
     EXPECT_NE(p.front(), ' ');
     EXPECT_NE(p.back(), ' ');
-    for (char c : p) EXPECT_NE(c, '\0');
+    for (char c : p)
+        EXPECT_NE(c, '\0');
 }
 
 TEST(Screenshot, FileNames) {
@@ -188,14 +212,93 @@ TEST(Screenshot, FileNames) {
     t.tm_min = 59;
     t.tm_sec = 58;
     EXPECT_EQ(rq::ScreenshotName("Game", t), "Game 31-12-2017-23-59-58.jpg");
-    EXPECT_EQ(rq::FormatTime24(t), "23:59:58");
-    EXPECT_EQ(rq::FormatShortDate(t), "12/31/2017");
+}
+
+// Date and time texts in the user's time locale. Two locales are compiled
+// from the system's locale sources into a scratch folder (found through
+// LOCPATH), so the test does not depend on what the machine has installed.
+class LocaleTexts : public testing::Test {
+protected:
+    static inline TempDir* dir = nullptr;
+    static inline bool compiled = false;
+
+    static bool Compile(const std::string& source, const std::string& name) {
+        const std::string out = *dir / name;
+        const char* argv[] = {"localedef", "-i",        source.c_str(), "-f",
+                              "UTF-8",     out.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0)
+            return false;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        compiled = Compile("en_US", "en_US.UTF-8") && Compile("de_DE", "de_DE.UTF-8");
+        ::setenv("LOCPATH", dir->path.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("LOCPATH");
+        delete dir;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    // glibc keeps the list it makes of LOCPATH's folders: not ours to free.
+    void SetUp() override {
+        __lsan_disable();
+    }
+    void TearDown() override {
+        __lsan_enable();
+    }
+#endif
+    static std::tm At(int hour) {
+        std::tm t{};
+        t.tm_mday = 5;
+        t.tm_mon = 2;
+        t.tm_year = 117;
+        t.tm_hour = hour;
+        t.tm_min = 7;
+        t.tm_sec = 3;
+        return t;
+    }
+};
+
+TEST_F(LocaleTexts, CFormsWithoutAnInstalledLocale) {
+    for (const char* name : {"C", "xx_NOWHERE.UTF-8"}) {
+        EXPECT_EQ(rq::FormatShortDate(At(21), name), "03/05/17") << name;
+        EXPECT_EQ(rq::FormatTime24(At(21), name), "21:07:03") << name;
+    }
+}
+
+TEST_F(LocaleTexts, TheUsersLocaleWithTheClockForcedTo24Hours) {
+    if (!compiled)
+        GTEST_SKIP() << "localedef or the locale sources are missing";
+    struct Row {
+        const char* locale;
+        int hour;
+        const char* date;
+        const char* time;
+    } rows[] = {
+        {"en_US.UTF-8", 21, "03/05/2017", "21:07:03"}, // 12-hour clock with PM in that locale
+        {"en_US.UTF-8", 9, "03/05/2017", "09:07:03"},
+        {"de_DE.UTF-8", 21, "05.03.2017", "21:07:03"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(rq::FormatShortDate(At(r.hour), r.locale), r.date) << r.locale;
+        EXPECT_EQ(rq::FormatTime24(At(r.hour), r.locale), r.time) << r.locale;
+    }
+    // Without a name, the environment decides.
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    EXPECT_EQ(rq::FormatShortDate(At(9)), "05.03.2017");
+    ::unsetenv("LC_ALL");
 }
 
 // Decodes a JPEG to RGB rows, top row first.
 std::vector<uint8_t> DecodeJpeg(const std::string& path, int& w, int& h) {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return {};
+    if (!f)
+        return {};
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -225,8 +328,8 @@ TEST(Screenshot, JpegKeepsRowOrderAndFailsCleanly) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &rgb[(y * w + x) * 3];
-            p[0] = y < h / 2 ? 255 : 0;  // red top half
-            p[2] = y < h / 2 ? 0 : 255;  // blue bottom half
+            p[0] = y < h / 2 ? 255 : 0; // red top half
+            p[2] = y < h / 2 ? 0 : 255; // blue bottom half
         }
     std::string path = (dir / "shot.jpg").string();
     ASSERT_TRUE(rq::WriteJpeg(path, rgb.data(), w, h));
@@ -245,9 +348,144 @@ TEST(Screenshot, JpegKeepsRowOrderAndFailsCleanly) {
     EXPECT_FALSE(rq::WriteJpeg((dir / "empty.jpg").string(), rgb.data(), 0, 0));
     EXPECT_FALSE(fs::exists(dir / "empty.jpg"));
     size_t files = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
-    EXPECT_EQ(files, 1u);  // no temporary file left behind
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
+        ++files;
+    EXPECT_EQ(files, 1u); // no temporary file left behind
     fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------
+// Safe file replacement
+
+// Names in a folder, sorted.
+std::vector<std::string> Listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(AtomicFile, ReplacesKeepingModeAndWritingThroughLinks) {
+    TempDir dir;
+    // A new file gets the usual mode for new files.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(rq::WriteFileAtomic(dir / "new.ini", "a", 1));
+    EXPECT_EQ(ModeOf(dir / "new.ini"), 0666 & ~mask);
+
+    // A private file stays private.
+    WriteFile(dir / "secret.ini", std::string("old"));
+    ::chmod((dir / "secret.ini").c_str(), 0600);
+    ASSERT_TRUE(rq::WriteFileAtomic(dir / "secret.ini", "new", 3));
+    EXPECT_EQ(ReadText(dir / "secret.ini"), "new");
+    EXPECT_EQ(ModeOf(dir / "secret.ini"), 0600u);
+
+    // Links, relative and absolute, stay links; the file they name changes.
+    fs::create_directory(dir.path / "real");
+    WriteFile(dir / "real/game.ini", std::string("old"));
+    fs::create_symlink("real/game.ini", dir.path / "relative.ini");
+    fs::create_symlink(dir.path / "relative.ini", dir.path / "absolute.ini");
+    ASSERT_TRUE(rq::WriteFileAtomic(dir / "absolute.ini", "via links", 9));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "relative.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "absolute.ini"));
+    EXPECT_EQ(ReadText(dir / "real/game.ini"), "via links");
+    // A link to a file not made yet makes that file.
+    fs::create_symlink("real/later.ini", dir.path / "later.ini");
+    ASSERT_TRUE(rq::WriteFileAtomic(dir / "later.ini", "made", 4));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "later.ini"));
+    EXPECT_EQ(ReadText(dir / "real/later.ini"), "made");
+
+    EXPECT_EQ(Listing(dir.path), (std::vector<std::string>{"absolute.ini", "later.ini", "new.ini",
+                                                           "real", "relative.ini", "secret.ini"}));
+    EXPECT_EQ(Listing(dir.path / "real"), (std::vector<std::string>{"game.ini", "later.ini"}));
+}
+
+TEST(AtomicFile, LongestNamesAreWritable) {
+    // The temporary name is short, so a name at the folder's limit still
+    // gets its temporary file beside it.
+    TempDir dir;
+    const std::string name(250, 'n');
+    ASSERT_TRUE(rq::WriteFileAtomic(dir / name, "x", 1));
+    EXPECT_EQ(ReadText(dir / name), "x");
+    EXPECT_EQ(Listing(dir.path), (std::vector<std::string>{name}));
+}
+
+// The steps AtomicFile takes, recorded through its system-call seam; one of
+// them can be made to fail.
+struct Steps {
+    static inline std::vector<std::string> log;
+    static inline std::string failing;
+    static inline int fileFd = -1;
+
+    static ssize_t Write(int fd, const void* p, size_t n) {
+        log.push_back("write");
+        fileFd = fd;
+        if (failing == "write") {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, p, n);
+    }
+    static int Fsync(int fd) {
+        log.push_back(fd == fileFd ? "fsync file" : "fsync other");
+        return failing == "fsync" ? -1 : ::fsync(fd);
+    }
+    static int Rename(const char* from, const char* to) {
+        log.push_back("rename");
+        return failing == "rename" ? -1 : ::rename(from, to);
+    }
+};
+
+class AtomicFileSteps : public testing::Test {
+protected:
+    rq::AtomicFileCalls saved = rq::FileCalls();
+    TempDir dir;
+    void SetUp() override {
+        Steps::log.clear();
+        Steps::failing.clear();
+        rq::FileCalls() = {&Steps::Write, &Steps::Fsync, &Steps::Rename};
+        WriteFile(dir / "save.dat", std::string("old"));
+    }
+    void TearDown() override { rq::FileCalls() = saved; }
+};
+
+TEST_F(AtomicFileSteps, DataIsSyncedBeforeTheRename) {
+    ASSERT_TRUE(rq::WriteFileAtomic(dir / "save.dat", "new", 3));
+    EXPECT_EQ(Steps::log, (std::vector<std::string>{"write", "fsync file", "rename"}));
+    EXPECT_EQ(ReadText(dir / "save.dat"), "new");
+}
+
+TEST_F(AtomicFileSteps, AFailedStepLeavesTheOldFileAndNoTemporary) {
+    for (const char* step : {"write", "fsync", "rename"}) {
+        Steps::failing = step;
+        EXPECT_FALSE(rq::WriteFileAtomic(dir / "save.dat", "new", 3)) << step;
+        EXPECT_EQ(ReadText(dir / "save.dat"), "old") << step;
+        EXPECT_EQ(Listing(dir.path), (std::vector<std::string>{"save.dat"})) << step;
+    }
+}
+
+TEST(AtomicFile, RealFailuresLeaveNothingBehind) {
+    TempDir dir;
+    // The target is a folder: the rename fails.
+    fs::create_directory(dir.path / "taken");
+    WriteFile(dir / "taken/inside", std::string("x"));
+    EXPECT_FALSE(rq::WriteFileAtomic(dir / "taken", "data", 4));
+    // A folder that does not exist: nothing can be made.
+    EXPECT_FALSE(rq::WriteFileAtomic(dir / "none/file", "data", 4));
+    // Abandoned halfway: the temporary goes with the object.
+    {
+        rq::AtomicFile file;
+        ASSERT_TRUE(file.Open(dir / "half"));
+        ASSERT_TRUE(file.Write("part", 4));
+    }
+    EXPECT_EQ(Listing(dir.path), (std::vector<std::string>{"taken"}));
 }
 
 TEST(Folders, CreatedForAFilePath) {
@@ -265,6 +503,8 @@ TEST(Folders, CreatedForAFilePath) {
 }
 
 TEST(CoreExports, ValuesWithoutAWindow) {
+    // The state of a process whose engine never started.
+    rq::Engine() = rq::EngineState{};
     EXPECT_EQ(rqGetTimer(), 60);
     rqSetTimer(25);
     EXPECT_EQ(rqGetTimer(), 25);
@@ -283,4 +523,4 @@ TEST(CoreExports, ValuesWithoutAWindow) {
     EXPECT_EQ(time.substr(time.size() - 3, 1), ":");
 }
 
-}  // namespace
+} // namespace

@@ -135,11 +135,13 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     // A sleeper with its two pieces of rail, lying across a track that runs
-    // along the image's x axis; 36 px long so rails of sleepers 35 px apart join.
-    ok &= png(s / "sleeper.png", 36, 90, [](cairo_t* cr) {
-        rect(cr, 12, 0, 12, 90, 0x8B5A2B);
-        rect(cr, 0, 18, 36, 6, 0x505050);
-        rect(cr, 0, 66, 36, 6, 0x505050);
+    // along the image's x axis. The rails reach 35 px either way: sleepers lie
+    // 35 px apart, but up to about 65 px where one segment ends and the next
+    // begins, and the rails must join there too.
+    ok &= png(s / "sleeper.png", 70, 90, [](cairo_t* cr) {
+        rect(cr, 29, 0, 12, 90, 0x8B5A2B);
+        rect(cr, 0, 18, 70, 6, 0x505050);
+        rect(cr, 0, 66, 70, 6, 0x505050);
     });
     ok &= png(s / "bogie.png", 40, 70, [](cairo_t* cr) { rect(cr, 0, 0, 40, 70, 0x303030); });
     // A car body, drawn along x (the direction of travel).
@@ -214,9 +216,9 @@ int main(int argc, char** argv) {
                   return float(env * (0.3 * std::sin(2 * M_PI * 2400 * t) +
                                       0.1 * std::uniform_real_distribution<double>(-1, 1)(g)));
               }));
+    // The loudest of the three by far (tests pick it out of a recording).
     ok &= ogg(snd / "wreck.ogg", synth(1.2, [](double t, std::mt19937& g) {
-                  return float(std::exp(-t * 3) *
-                               std::uniform_real_distribution<double>(-0.8, 0.8)(g));
+                  return float(std::exp(-t * 2) * std::uniform_real_distribution<double>(-1, 1)(g));
               }));
 
     if (!ok) {

@@ -24,11 +24,15 @@ int main(int argc, char** argv) {
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         std::string opt = argv[i];
-        if (opt == "-z") method = 0;
-        else if (opt == "-l") method = 1;
-        else return Usage();
+        if (opt == "-z")
+            method = 0;
+        else if (opt == "-l")
+            method = 1;
+        else
+            return Usage();
     }
-    if (argc - i < 1) return Usage();
+    if (argc - i < 1)
+        return Usage();
     std::string output = argv[i++];
     std::vector<mpx::Input> inputs;
     for (; i < argc; ++i) {

@@ -8,7 +8,7 @@
 namespace mpx {
 
 struct Input {
-    std::string name;  // stored as given; the engine looks names up in lower case
+    std::string name; // stored as given; the engine looks names up in lower case
     std::vector<uint8_t> data;
 };
 
@@ -23,4 +23,4 @@ bool Build(const std::vector<Input>& inputs, uint8_t method, const std::string& 
 bool Write(const std::string& path, const std::vector<Input>& inputs, uint8_t method,
            const std::string& password, std::string* error = nullptr);
 
-}  // namespace mpx
+} // namespace mpx

@@ -2,16 +2,19 @@
 // source of byte arrays:
 //   TEXDEFAULT  - a 64x64 greyscale JPEG, flat mid grey
 //   FONTCONSOLE - a 256x256 RGBA PNG, 16x16 cells of 16x16 pixels, characters
-//                 0..255 in code order (Latin-1), white glyphs whose alpha is
-//                 the coverage, drawn in the left half of each cell because
-//                 the console advances 8 pixels per character.
+//                 0..255 in code order of the library's code page, white
+//                 glyphs whose alpha is the coverage, drawn in the left half of
+//                 each cell because the console advances 8 pixels per
+//                 character.
 //
-//   ravenquill_res OUT.cpp FONT.ttf [OUT_DIR_FOR_PICTURES]
+//   ravenquill_res OUT.cpp FONT.ttf [OUT_DIR_FOR_PICTURES [CODE_PAGE]]
+// The code page is 1251 unless given.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -19,6 +22,8 @@
 
 #include <jpeglib.h>
 #include <png.h>
+
+#include "codepage.h"
 
 namespace {
 
@@ -50,7 +55,7 @@ std::vector<uint8_t> MakeDefaultJpeg() {
     return out;
 }
 
-bool MakeFontSheet(const char* fontPath, std::vector<uint8_t>& rgba) {
+bool MakeFontSheet(const char* fontPath, uint16_t codePage, std::vector<uint8_t>& rgba) {
     constexpr int kCell = 16, kSheet = 256;
     rgba.assign(kSheet * kSheet * 4, 0);
     for (size_t i = 0; i < rgba.size(); i += 4)
@@ -67,9 +72,11 @@ bool MakeFontSheet(const char* fontPath, std::vector<uint8_t>& rgba) {
     FT_Set_Pixel_Sizes(face, 0, 13);
     const int baseline = 12;
     for (int code = 32; code < 256; ++code) {
-        if (code >= 127 && code < 160)
-            continue; // control codes stay empty
-        if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT))
+        // Control codes and codes without a character stay empty.
+        const uint32_t ch = win::CodePageToUnicode(codePage, static_cast<uint8_t>(code));
+        if (ch < 32 || (ch >= 127 && ch < 160))
+            continue;
+        if (FT_Load_Char(face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT))
             continue;
         const FT_Bitmap& bm = face->glyph->bitmap;
         const int cx = (code % 16) * kCell, cy = (code / 16) * kCell;
@@ -136,12 +143,17 @@ void EmitArray(std::string& src, const char* ident, const std::vector<uint8_t>& 
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ravenquill_res OUT.cpp FONT.ttf [PICTURE_DIR]\n");
+        std::fprintf(stderr, "usage: ravenquill_res OUT.cpp FONT.ttf [PICTURE_DIR [CODE_PAGE]]\n");
+        return 2;
+    }
+    const uint16_t codePage = argc > 4 ? static_cast<uint16_t>(std::atoi(argv[4])) : 1251;
+    if (!win::IsKnownCodePage(codePage)) {
+        std::fprintf(stderr, "ravenquill_res: no table for code page %s\n", argv[4]);
         return 2;
     }
     std::vector<uint8_t> jpeg = MakeDefaultJpeg();
     std::vector<uint8_t> sheet;
-    if (!MakeFontSheet(argv[2], sheet)) {
+    if (!MakeFontSheet(argv[2], codePage, sheet)) {
         std::fprintf(stderr, "ravenquill_res: cannot read font %s\n", argv[2]);
         return 1;
     }

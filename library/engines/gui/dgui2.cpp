@@ -1,17 +1,10 @@
 #include "dgui2.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
-// Bumped by every widget's Done: a walk that sees it change stops, since the
-// widgets it would visit next may have been released with the ended one.
-std::atomic<uint32_t> gWidgetEnds{0};
-
-uint32_t Ends() {
-    return gWidgetEnds.load(std::memory_order_relaxed);
-}
+using TWalk = TTreeWalk<PWidget>;
 
 TGuiCursorSource gCursorSource = nullptr;
 
@@ -50,7 +43,7 @@ TGuiCursorSource SetGuiCursorSource(TGuiCursorSource source) {
 // TWidget
 
 TWidget::~TWidget() {
-    gWidgetEnds.fetch_add(1, std::memory_order_relaxed);
+    TWalk::Ended(this);
     Unlink(this);
     for (PWidget c : Sub)
         if (c->Parent == this)
@@ -65,7 +58,8 @@ TWidget& TWidget::operator=(TWidget&& other) noexcept {
     if (this == &other)
         return *this;
     // Leave this widget's own place first.
-    gWidgetEnds.fetch_add(1, std::memory_order_relaxed);
+    TWalk::Ended(this);
+    TWalk::Moved(&other, this);
     Unlink(this);
     for (PWidget c : Sub)
         if (c->Parent == this)
@@ -116,7 +110,7 @@ void TWidget::Init(PWidget parent) {
 }
 
 void TWidget::Done() {
-    gWidgetEnds.fetch_add(1, std::memory_order_relaxed);
+    TWalk::Ended(this);
     Unlink(this);
     // Children are detached before they end, so each ends once.
     std::vector<PWidget> kids;
@@ -131,36 +125,36 @@ void TWidget::Done() {
 }
 
 void TWidget::Render() {
+    TWalk walk(this);
     if (FRender)
         (this->*FRender)();
     else
         DoRender();
-    const uint32_t epoch = Ends();
-    if (Sub.empty())
+    if (walk.Stopped() || Sub.empty())
         return;
-    TWalkSnapshot<PWidget> kids(Sub);
-    for (size_t i = 0; i < kids.Count(); ++i) {
-        if (kids[i]->Parent != this)
-            continue;
-        kids[i]->Render();
-        if (Ends() != epoch)
+    walk.Take(Sub);
+    for (size_t i = 0; i < walk.Count(); ++i) {
+        PWidget w = walk[i];
+        if (w && w->Parent == this)
+            w->Render();
+        if (walk.Stopped())
             return;
     }
 }
 
 void TWidget::Update() {
-    // Taken after the widget's own update, so the root's kill queue does not
-    // cut the walk short.
+    TWalk walk(this);
+    // The children are taken after the widget's own update, so the root's
+    // kill queue has already ended what it ends.
     DoUpdate();
-    const uint32_t epoch = Ends();
-    if (Sub.empty())
+    if (walk.Stopped() || Sub.empty())
         return;
-    TWalkSnapshot<PWidget> kids(Sub);
-    for (size_t i = 0; i < kids.Count(); ++i) {
-        if (kids[i]->Parent != this)
-            continue;
-        kids[i]->Update();
-        if (Ends() != epoch)
+    walk.Take(Sub);
+    for (size_t i = 0; i < walk.Count(); ++i) {
+        PWidget w = walk[i];
+        if (w && w->Parent == this)
+            w->Update();
+        if (walk.Stopped())
             return;
     }
 }
@@ -170,34 +164,34 @@ bool TWidget::OnWindowEvent(PWindowEvent event) {
         OnLeftMouseClick(GetWindowCursor(EngineOf(this)));
         return false;
     }
-    const uint32_t epoch = Ends();
+    TWalk walk(this);
     const bool r = DoOnWindowEvent(event);
-    if (r || Ends() != epoch || Sub.empty())
+    if (r || walk.Stopped() || Sub.empty())
         return r;
-    TWalkSnapshot<PWidget> kids(Sub);
-    for (size_t i = 0; i < kids.Count(); ++i) {
-        if (kids[i]->Parent != this)
-            continue;
-        kids[i]->OnWindowEvent(event);
-        if (Ends() != epoch)
+    walk.Take(Sub);
+    for (size_t i = 0; i < walk.Count(); ++i) {
+        PWidget w = walk[i];
+        if (w && w->Parent == this)
+            w->OnWindowEvent(event);
+        if (walk.Stopped())
             break;
     }
     return r;
 }
 
 bool TWidget::OnLeftMouseClick(const TVec2i& pos) {
-    const uint32_t epoch = Ends();
+    TWalk walk(this);
     // A pressed handler may end this very widget: touch nothing after a true.
     if (DoOnLeftMouseClick(pos))
         return true;
-    if (Ends() != epoch || Sub.empty())
+    if (walk.Stopped() || Sub.empty())
         return false;
-    TWalkSnapshot<PWidget> kids(Sub);
-    for (size_t i = 0; i < kids.Count(); ++i) {
-        if (kids[i]->Parent != this)
-            continue;
-        kids[i]->OnLeftMouseClick(pos);
-        if (Ends() != epoch)
+    walk.Take(Sub);
+    for (size_t i = 0; i < walk.Count(); ++i) {
+        PWidget w = walk[i];
+        if (w && w->Parent == this)
+            w->OnLeftMouseClick(pos);
+        if (walk.Stopped())
             break;
     }
     return false;

@@ -57,9 +57,9 @@ struct TWidget : TObject, TImbeddedTree<PWidget> {
     virtual bool DoOnWindowEvent(PWindowEvent) { return false; }
     virtual bool DoOnLeftMouseClick(const TVec2i&) { return false; }
 
-    // Pre-order walks. A callback may add, move or end widgets: a walk stops
-    // as soon as a widget anywhere has ended, so it never touches one that
-    // may be gone.
+    // Pre-order walks. A callback may add, move or end widgets: a widget that
+    // ended (or left memory) is skipped, and the walk of a widget that ended
+    // stops there; ending widgets elsewhere does not disturb the walk.
     void Render();
     void Update();
     // A left-button press becomes a click at the window-relative cursor

@@ -249,7 +249,7 @@ bool TMapa::ExecuteJson(PJson document) {
     Log("ExecuteJson includes");
     // Looked up again for every include: merging into the document may move it.
     for (int32_t i = 0; i < document->Get("includes", EmptyJsonArray())->Length(); ++i) {
-        const std::string name = JsonArrayGet(document->Get("includes", EmptyJsonArray()), i, "");
+        const std::string name = document->Get("includes", EmptyJsonArray())->Get(i, "");
         if (!LoadTo(name, document))
             return false;
     }
@@ -259,7 +259,7 @@ bool TMapa::ExecuteJson(PJson document) {
     if (document->Find("macros", macros)) {
         PJsonArray objects = document->Get("objects", EmptyJsonArray());
         for (int32_t i = 0; i < objects->Length(); ++i)
-            if (PJson object = JsonArrayGet(objects, i, PJson(nullptr)))
+            if (PJson object = objects->Get(i, PJson(nullptr)))
                 ApplyMacros(macros, object);
     }
 
@@ -267,7 +267,7 @@ bool TMapa::ExecuteJson(PJson document) {
     PJsonArray objects = document->Get("objects", EmptyJsonArray());
     TResourceMap& resources = FLoading ? *FLoading : FResources;
     for (int32_t i = 0; i < objects->Length(); ++i) {
-        PJson object = JsonArrayGet(objects, i, PJson(nullptr));
+        PJson object = objects->Get(i, PJson(nullptr));
         if (!object)
             continue;
         Log("ExecuteJson check for object is object");
@@ -321,11 +321,11 @@ void TMapa::ApplyMacros(PJson macros, PJson object) {
     for (int32_t i = 0; i < n; ++i) {
         std::string name;
         PJsonArray current = object->Get("macro", EmptyJsonArray());
-        if (!JsonArrayFind(current, i, name))
+        if (!current->Find(i, name))
             continue;
         PJson macro = nullptr;
         if (macros->Find(name, macro))
-            MergeJson(object, macro);
+            object->Merge(macro);
     }
 }
 
@@ -391,7 +391,7 @@ void TMapa::AfterLoad() {
     Log("Init Objects");
     for (int32_t i = 0; i < objects->Length(); ++i) {
         Log("Init Object " + std::to_string(i));
-        FObjects[size_t(i)].Init(this, JsonArrayGet(objects, i, EmptyJson()));
+        FObjects[size_t(i)].Init(this, objects->Get(i, EmptyJson()));
     }
     // Textures of the animations of the previous load that nothing uses now.
     TexMan.Purge(FEng ? FEng->FDraw : nullptr);

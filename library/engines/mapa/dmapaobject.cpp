@@ -125,7 +125,7 @@ void TJsonAnimation::CacheAnimation() {
     FCached.resize(size_t(frames->Length()));
     for (int32_t i = 0; i < frames->Length(); ++i) {
         TCachedFrame& frame = FCached[size_t(i)];
-        PJson desc = JsonArrayGet(frames, i, EmptyJson());
+        PJson desc = frames->Get(i, EmptyJson());
         const int32_t frameDt = desc->Get("dt", dt);
         frame.EndT = i == 0 ? frameDt : AddWrap(FCached[size_t(i - 1)].EndT, frameDt);
         int32_t t = 0;
@@ -197,10 +197,10 @@ void TMapaObject::Init(TMapa* mapa, PJson description) {
     X = Json->Get("x", 0);
     Y = Json->Get("y", 0);
     Color = StrToColor(Json->Get("color", "FFFFFFFF"));
-    TexName = TextureOf(Json, "texture", "tex", "");
+    const std::string texName = TextureOf(Json, "texture", "tex", "");
     Texture = nullptr;
     TResource* res = nullptr;
-    if (!TexName.empty() && Mapa->FResources.FindPlace(TexName, res) && !res->Missing)
+    if (!texName.empty() && Mapa->FResources.FindPlace(texName, res) && !res->Missing)
         Texture = res;
     PJson sprite = nullptr;
     HasSprite = Json->Find("sprite", sprite);
@@ -230,8 +230,9 @@ void TMapaObject::Init(TMapa* mapa, PJson description) {
         } else if (type == "triangle") {
             Shape = MS_TRIANGLE;
             static const char* const KEYS[6] = {"x1", "y1", "x2", "y2", "x3", "y3"};
+            Coords.assign(6, 0);
             for (int k = 0; k < 6; ++k)
-                Tri[k] = float(shape->Get(KEYS[k], 0));
+                Coords[size_t(k)] = shape->Get(KEYS[k], 0);
         } else if (type == "rect") {
             Shape = MS_RECT;
         } else if (type == "polygon") {
@@ -247,22 +248,26 @@ void TMapaObject::Init(TMapa* mapa, PJson description) {
 
     Mapa->Log("ANIM");
     std::string anim;
-    if (Json->Find("anim", anim) && Mapa->FAnimations && Mapa->FAnimations->Find(anim, JsonAnim))
-        Anim.Init(&Mapa->TexMan, Mapa->FEng, Mapa, Json, JsonAnim, 0);
-    else
+    if (Json->Find("anim", anim) && Mapa->FAnimations && Mapa->FAnimations->Find(anim, JsonAnim)) {
+        Anim = std::make_unique<TJsonAnimation>();
+        Anim->Init(&Mapa->TexMan, Mapa->FEng, Mapa, Json, JsonAnim, 0);
+    } else {
         JsonAnim = nullptr;
+    }
 
     Mapa->Log("SUB");
     if (Json->Find("sub", JsonSub)) {
         Sub.resize(size_t(JsonSub->Length()));
         for (int32_t i = 0; i < JsonSub->Length(); ++i)
-            Sub[size_t(i)].Init(Mapa, JsonArrayGet(JsonSub, i, EmptyJson()));
+            Sub[size_t(i)].Init(Mapa, JsonSub->Get(i, EmptyJson()));
     }
     Mapa->Log("begin with  do begin  end; end DONE");
 }
 
 void TMapaObject::Done() {
-    Anim.Done();
+    if (Anim)
+        Anim->Done();
+    Anim.reset();
     for (TMapaObject& s : Sub)
         s.Done();
     Sub.clear();
@@ -288,7 +293,8 @@ void TMapaObject::Render() {
         CircleFilled(draw, TVec2f(0, 0), float(Radius));
         break;
     case MS_TRIANGLE:
-        Triangle(draw, Tri[0], Tri[1], Tri[2], Tri[3], Tri[4], Tri[5]);
+        Triangle(draw, float(Coords[0]), float(Coords[1]), float(Coords[2]), float(Coords[3]),
+                 float(Coords[4]), float(Coords[5]));
         break;
     case MS_RECT:
         if (tex)
@@ -332,11 +338,11 @@ void TMapaObject::Render() {
         draw->Line({5, -5}, {-5, 5});
     }
 
-    if (JsonAnim) {
+    if (Anim) {
         const int32_t now = eng ? eng->Time() : 0;
-        Anim.Animate(int32_t(uint32_t(now) - uint32_t(LastTime)));
+        Anim->Animate(int32_t(uint32_t(now) - uint32_t(LastTime)));
         LastTime = now;
-        Anim.DrawSprite();
+        Anim->DrawSprite();
     }
 
     if (tex)

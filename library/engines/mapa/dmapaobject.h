@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,23 +93,23 @@ public:
     PJson Json = nullptr;
     PJson JsonAnim = nullptr;
     PJsonArray JsonSub = nullptr;
-    TJsonAnimation Anim;
+    // Only objects with an animation have one: maps hold thousands of objects.
+    std::unique_ptr<TJsonAnimation> Anim;
     std::vector<TMapaObject> Sub;
     int32_t LastTime = 0;
 
     // What Init read from the description.
     int32_t X = 0, Y = 0;
     uint32_t Color = 0xFFFFFFFFu;
-    std::string TexName;
-    const TResource* Texture = nullptr; // the map's resource of TexName, if loaded
-    bool HasSprite = false;
-    bool HasW = false, HasH = false;
+    const TResource* Texture = nullptr; // the map's resource of its texture, if loaded
     int32_t W = 0, H = 0;
     TMapaShapeType Shape = MS_NONE;
     int32_t Radius = 200;
-    float Tri[6] = {};
+    bool HasSprite = false;
+    bool HasW = false, HasH = false;
     bool HasCoords = false;
-    std::vector<int32_t> Coords;
     bool HasBounds = false;
     int32_t Bounds[4] = {};
+    // "coords" of a rect or polygon; x1, y1, x2, y2, x3, y3 of a triangle.
+    std::vector<int32_t> Coords;
 };

@@ -154,20 +154,53 @@ struct TAudio::TAl {
     }
 };
 
+namespace {
+
+// Takes the sound system's error lines (ALSA prints them on a machine
+// without a sound card) when nobody asked for them.
+extern "C" void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return;
+    using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set = reinterpret_cast<int (*)(THandler)>(dlsym(lib, "snd_lib_error_set_handler"));
+    if (set)
+        set(&QuietAlsaErrors);
+    // Stays loaded: OpenAL opens the same library and keeps the handler.
+}
+
+} // namespace
+
 TAudio::TAudio() : FAl(std::make_unique<TAl>()) {
+    // Made with the engine object, before any thread runs: the only safe
+    // moment to touch the environment. OpenAL reads it when it is loaded.
+    FQuiet = !std::getenv("ALSOFT_LOGLEVEL");
+    if (FQuiet)
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+}
+
+bool TAudio::Open() {
+    if (FOpened)
+        return Ready();
+    FOpened = true;
     const char* name = std::getenv(LIBRARY_ENV);
     if (!name || !*name)
         name = DEFAULT_LIBRARY;
     if (!FAl->Load(name))
-        return;
+        return false;
+    if (FQuiet)
+        SilenceAlsa();
     FAl->Device = FAl->alcOpenDevice(nullptr);
     if (!FAl->Device)
-        return;
+        return false;
     FAl->Context = FAl->alcCreateContext(FAl->Device, nullptr);
     if (FAl->Context && !FAl->alcMakeContextCurrent(FAl->Context)) {
         FAl->alcDestroyContext(FAl->Context);
         FAl->Context = nullptr;
     }
+    return Ready();
 }
 
 TAudio::~TAudio() {
@@ -186,7 +219,7 @@ bool TAudio::Ready() const {
 
 TSound TAudio::LoadSound(const std::string& fileName) {
     TSound sound;
-    if (!Ready())
+    if (!Open())
         return sound;
     // An error left behind by an earlier call must not fail this load.
     FAl->alGetError();

@@ -1,9 +1,12 @@
 // Sound service of the Quor engine: short WAV sounds played through OpenAL.
 //
-// OpenAL is loaded by file name when the service is created ("libopenal.so.1",
-// or the file named by the environment variable QUOR_OPENAL_LIBRARY, which tests
-// point elsewhere). Without the library, or without a playback device, every
-// operation is a no-op and sounds stay zero.
+// OpenAL is loaded by file name when the first sound is loaded, or when the
+// program opens the service itself ("libopenal.so.1", or the file named by the
+// environment variable QUOR_OPENAL_LIBRARY, which tests point elsewhere), so a
+// program that plays nothing never touches the sound device. Without the
+// library, or without a playback device, every operation is a no-op and sounds
+// stay zero. OpenAL's own log and the sound system's error lines stay off
+// unless ALSOFT_LOGLEVEL asks for them.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +46,7 @@ public:
     static constexpr const char* DEFAULT_LIBRARY = "libopenal.so.1";
     static constexpr const char* LIBRARY_ENV = "QUOR_OPENAL_LIBRARY";
 
-    TAudio(); // loads the library, opens the default device, makes a context current
+    TAudio(); // opens nothing yet
     virtual ~TAudio();
     TAudio(const TAudio&) = delete;
     TAudio& operator=(const TAudio&) = delete;
@@ -57,10 +60,15 @@ public:
     // Deletes the source and the buffer and zeroes the sound.
     void FreeSound(TSound& sound);
 
+    // Loads the library, opens the default device and makes a context
+    // current, once; true when that worked (now or before).
+    bool Open();
     // True when OpenAL was loaded and a context is current.
     bool Ready() const;
 
 private:
     struct TAl;
     std::unique_ptr<TAl> FAl;
+    bool FOpened = false; // Open has run
+    bool FQuiet = true;   // nobody asked for OpenAL's log
 };

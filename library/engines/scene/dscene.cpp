@@ -81,9 +81,9 @@ void TSceneManager::Switch(PScene scene, bool background) {
         ++FSwitches;
         return;
     }
-    // The loading scene is shown before the loader starts, so the loader's
+    // The loading scene is shown, not loaded: the program loads it when it
+    // needs to. It is made active before the loader starts, so the loader's
     // end can never be overtaken by this assignment.
-    FLoadingScene->Load();
     FActive.assign(1, FLoadingScene);
     ++FSwitches;
     FLoading = true;

@@ -43,10 +43,10 @@ template <typename P> struct TImbeddedTree {
     }
 };
 
-// Scratch storage for walks over child lists that may change under the walk:
-// a walk copies the children to the top of a per-thread stack and visits them
-// by index, so a callback may link, unlink or end objects, and nested walks
-// reuse the same memory frame after frame.
+// Scratch storage for walks over lists that may change under the walk: the
+// items are copied to the top of a per-thread stack and visited by index, so
+// a callback may add or remove items, and nested walks reuse the same memory
+// frame after frame.
 template <typename P> class TWalkSnapshot {
 public:
     explicit TWalkSnapshot(const std::vector<P>& items) : FStack(Stack()), FBase(FStack.size()) {
@@ -69,4 +69,71 @@ private:
     std::vector<P>& FStack;
     size_t FBase;
     size_t FCount = 0;
+};
+
+// One level of a walk over a tree of objects that may end (or leave memory)
+// under the walk: the walk of an object's subtree. The object and its
+// children snapshot are known to the walks of this thread, and an object that
+// ends tells them (Ended): a walk whose object ended stops without touching
+// it again, and an ended child is dropped from the snapshots that hold it.
+// Nothing else stops a walk, so ending an unrelated object (a temporary, a
+// widget of another tree, one ended on another thread) changes nothing here.
+template <typename P> class TTreeWalk {
+public:
+    explicit TTreeWalk(P owner) : FOwner(owner), FPrev(Top()), FBase(Stack().size()) {
+        Top() = this;
+    }
+    ~TTreeWalk() {
+        Stack().resize(FBase);
+        Top() = FPrev;
+    }
+    TTreeWalk(const TTreeWalk&) = delete;
+    TTreeWalk& operator=(const TTreeWalk&) = delete;
+
+    // Takes the children to visit; called once, while no deeper walk runs.
+    void Take(const std::vector<P>& items) {
+        std::vector<P>& stack = Stack();
+        stack.resize(FBase);
+        stack.insert(stack.end(), items.begin(), items.end());
+        FCount = items.size();
+    }
+    bool Stopped() const { return FStopped; }
+    size_t Count() const { return FCount; }
+    // nullptr for a child that has ended since Take. By index every time:
+    // nested walks may grow (and move) the stack.
+    P operator[](size_t i) const { return Stack()[FBase + i]; }
+
+    // The object ends or leaves memory.
+    static void Ended(P object) { Replace(object, nullptr); }
+    // The object moved to another address (a growable array reallocating):
+    // snapshots follow it, walks running on the old address stop.
+    static void Moved(P from, P to) { Replace(from, to); }
+
+private:
+    static void Replace(P object, P by) {
+        std::vector<P>& stack = Stack();
+        for (TTreeWalk* w = Top(); w; w = w->FPrev) {
+            if (w->FOwner == object)
+                w->FStopped = true;
+            if (w->FStopped)
+                continue;
+            for (size_t i = w->FBase; i < w->FBase + w->FCount; ++i)
+                if (stack[i] == object)
+                    stack[i] = by;
+        }
+    }
+    static TTreeWalk*& Top() {
+        thread_local TTreeWalk* top = nullptr;
+        return top;
+    }
+    static std::vector<P>& Stack() {
+        thread_local std::vector<P> stack;
+        return stack;
+    }
+
+    P FOwner;
+    TTreeWalk* FPrev;
+    size_t FBase;
+    size_t FCount = 0;
+    bool FStopped = false;
 };

@@ -1,23 +1,20 @@
 #include "uber2.h"
 
-#include <atomic>
-
 namespace {
 
-// Bumped whenever a world is released: a walk that sees it change stops,
-// because the slots it would visit next are gone.
-std::atomic<uint32_t> gWorldReleases{0};
-
-uint32_t Releases() {
-    return gWorldReleases.load(std::memory_order_relaxed);
-}
+using TWalk = TTreeWalk<PBaseEntity>;
 
 } // namespace
 
 // ---------------------------------------------------------------------------
 // TBaseEntity
 
+TBaseEntity::~TBaseEntity() {
+    TWalk::Ended(this);
+}
+
 void TBaseEntity::Done() {
+    TWalk::Ended(this);
     Unlink(this);
     // Children are detached before they end, so each ends once and none has
     // to search this list to unlink itself.
@@ -32,33 +29,31 @@ void TBaseEntity::Done() {
 }
 
 void TBaseEntity::Update() {
-    const uint32_t epoch = Releases();
+    TWalk walk(this);
     OnUpdate();
-    if (Releases() != epoch || Sub.empty())
+    if (walk.Stopped() || Sub.empty())
         return;
-    TWalkSnapshot<PBaseEntity> kids(Sub);
-    for (size_t i = 0; i < kids.Count(); ++i) {
-        PBaseEntity c = kids[i];
-        if (c->Parent != this)
-            continue; // moved or ended by an earlier callback
-        c->Update();
-        if (Releases() != epoch)
+    walk.Take(Sub);
+    for (size_t i = 0; i < walk.Count(); ++i) {
+        PBaseEntity c = walk[i];
+        if (c && c->Parent == this) // not moved or ended by an earlier callback
+            c->Update();
+        if (walk.Stopped())
             return;
     }
 }
 
 void TBaseEntity::Render() {
-    const uint32_t epoch = Releases();
+    TWalk walk(this);
     OnRender();
-    if (Releases() != epoch || Sub.empty())
+    if (walk.Stopped() || Sub.empty())
         return;
-    TWalkSnapshot<PBaseEntity> kids(Sub);
-    for (size_t i = 0; i < kids.Count(); ++i) {
-        PBaseEntity c = kids[i];
-        if (c->Parent != this)
-            continue;
-        c->Render();
-        if (Releases() != epoch)
+    walk.Take(Sub);
+    for (size_t i = 0; i < walk.Count(); ++i) {
+        PBaseEntity c = walk[i];
+        if (c && c->Parent == this)
+            c->Render();
+        if (walk.Stopped())
             return;
     }
 }
@@ -158,7 +153,6 @@ PBaseEntity TWorld::Spawn(TEntityType entityType, PBaseEntity parent) {
 void TWorld::Done() {
     if (!FRoot)
         return;
-    gWorldReleases.fetch_add(1, std::memory_order_relaxed);
     // Every tree ends from its top: the root's, and any an entity was moved
     // out into. Duals (no dual of their own) hang in no tree.
     std::vector<PBaseEntity> tops;

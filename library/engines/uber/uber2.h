@@ -32,6 +32,7 @@ struct TBaseEntity : TObject, TImbeddedTree<PBaseEntity> {
     PBaseEntity FNextFree = nullptr; // kept for the layout; the pool links free slots itself
     TEngine FEng = nullptr;
 
+    ~TBaseEntity() override;
     // Unlinks the entity and ends each child once; slot memory stays the pool's.
     void Done() override;
     virtual void OnSpawn() {}
@@ -41,8 +42,9 @@ struct TBaseEntity : TObject, TImbeddedTree<PBaseEntity> {
     virtual void OnTinbell() {}
 
     // Pre-order: this entity's OnUpdate (OnRender), then each child's subtree.
-    // A callback may relink or end entities, or release the whole world: the
-    // walk then stops without touching anything of it.
+    // A callback may relink or end entities, or release the whole world: an
+    // ended entity is skipped, the walk of an ended one stops without
+    // touching it, and releasing another world changes nothing here.
     void Update();
     void Render();
 };
@@ -125,7 +127,8 @@ struct TWorld {
         return static_cast<T*>(Spawn(&EntityType<T>, parent));
     }
     // Ends every entity (each tree once, from its top, then each object's
-    // destructor) and releases the pages. Walks in progress stop.
+    // destructor) and releases the pages. Walks in progress over this world
+    // stop.
     void Done();
 
     void Update();

@@ -1,4 +1,9 @@
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 #include <vector>
 
@@ -12,34 +17,115 @@ namespace {
 
 // Deeper documents are an error rather than a stack overflow.
 constexpr int32_t MAX_DEPTH = 512;
-// The character ReadPair returns when a container ended instead of a value.
+// The character ReadValue returns when a container ended instead of a value.
 constexpr char END_MARK = 1;
+// Chunks read from a file at a time.
+constexpr int32_t CHUNK = 1 << 16;
+
+enum : uint8_t { CLASS_DIGIT = 1, CLASS_LETTER = 2, CLASS_UNDERSCORE = 4 };
+
+struct TCharClasses {
+    uint8_t Of[256] = {};
+    constexpr TCharClasses() {
+        for (int c = '0'; c <= '9'; ++c)
+            Of[c] = CLASS_DIGIT;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            Of[c] = CLASS_LETTER;
+        for (int c = 'a'; c <= 'z'; ++c)
+            Of[c] = CLASS_LETTER;
+        Of[int('_')] = CLASS_UNDERSCORE;
+    }
+};
+constexpr TCharClasses kClasses;
 
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+bool IsDigit(uint8_t c) {
+    return uint8_t(c - '0') < 10;
 }
 bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return kClasses.Of[static_cast<unsigned char>(c)] == CLASS_LETTER;
 }
-bool IsIdentChar(char c) {
-    return IsLetter(c) || IsDigit(c) || c == '_';
-}
-
-void FreeValue(TJsonValue& value) {
-    if (value._Type == JSON_OBJECT)
-        TObject::Free(value.O);
-    else if (value._Type == JSON_ARRAY)
-        TObject::Free(value.A);
-    value._Type = JSON_NULL;
+bool IsIdentChar(uint8_t c) {
+    return kClasses.Of[c] != 0;
 }
 
-// The reading machinery of one parse. Characters come from a window of bytes:
-// the memory stream's own block, chunks of a file, or (for other streams) one
-// byte at a time through ReadBuffer, so the common cases cost no virtual call
-// per character. Whatever was read ahead is given back when the parse ends.
+// What the reader builds: the bytes of a TJsonValue and a TJsonItem. Nothing the
+// reader makes owns heap memory (texts are inline or in the document's storage), so
+// entries move into their containers as plain bytes.
+struct TRawValue {
+    uint64_t Payload;
+    TJsonType Type;
+    uint8_t Flags;
+    uint8_t Pad[3];
+};
+struct TRawItem {
+    uint64_t Name;
+    TRawValue Value;
+};
+static_assert(sizeof(TRawValue) == sizeof(TJsonValue) && sizeof(TRawItem) == sizeof(TJsonItem));
+static_assert(offsetof(TJsonValue, FText) == offsetof(TRawValue, Payload) &&
+              offsetof(TJsonValue, _Type) == offsetof(TRawValue, Type) &&
+              offsetof(TJsonValue, FFlags) == offsetof(TRawValue, Flags) &&
+              offsetof(TJsonItem, Name) == offsetof(TRawItem, Name) &&
+              offsetof(TJsonItem, Value) == offsetof(TRawItem, Value));
+
+// A stack that starts inside the reader and moves to the heap when it outgrows that,
+// so small documents cost no allocation for it.
+template <class T, size_t N> class TStack {
+public:
+    TStack() = default;
+    TStack(const TStack&) = delete;
+    TStack& operator=(const TStack&) = delete;
+    ~TStack() {
+        if (FData != FLocal)
+            std::free(FData);
+    }
+    void Push(const T& entry) {
+        if (FSize == FCapacity)
+            Grow();
+        FData[FSize++] = entry;
+    }
+    size_t Size() const { return FSize; }
+    const T* At(size_t index) const { return FData + index; }
+    void Shrink(size_t size) { FSize = size; }
+
+private:
+    void Grow() {
+        // realloc moves a large block by remapping it, so the pages written are about
+        // those of the largest container rather than of every size it went through.
+        size_t bytes = 2 * FCapacity * sizeof(T);
+        T* data;
+        if (FData == FLocal) {
+            data = static_cast<T*>(std::malloc(bytes));
+            if (data)
+                std::memcpy(data, FData, FSize * sizeof(T));
+        } else {
+            data = static_cast<T*>(std::realloc(FData, bytes));
+        }
+        if (!data)
+            throw std::bad_alloc();
+        FData = data;
+        FCapacity *= 2;
+    }
+    T FLocal[N];
+    T* FData = FLocal;
+    size_t FSize = 0;
+    size_t FCapacity = N;
+};
+
+bool IsRegularFile(TStreamFile* file) {
+    struct stat info;
+    return file->F && fstat(fileno(file->F), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The reading machinery of one parse. Characters come from a window of bytes: the
+// memory stream's own block, chunks of a regular file, or (for other streams: pipes,
+// terminals, rewinders) one byte at a time through Read, so the common cases cost
+// no virtual call per character. What was read ahead of a file is given back at the
+// end; a stream that cannot seek is never read ahead. The line and column are
+// worked out from the bytes when an error needs them, not counted per character.
 class TReader {
 public:
     TReader(TJsonParser& parser, PStream stream, bool strict, int32_t line, int32_t col)
@@ -49,24 +135,38 @@ public:
             if (mem->FBuffer && mem->FPosition >= 0 && mem->FPosition <= mem->FSize) {
                 FMode = MODE_BLOCK;
                 FMem = mem;
-                FCur = mem->FBuffer + mem->FPosition;
+                FCur = FWindow = mem->FBuffer + mem->FPosition;
                 FEnd = mem->FBuffer + mem->FSize;
-                return;
+                FExpected = size_t(FEnd - FCur);
             }
-        } else if (typeid(*stream) == typeid(TStreamFile)) {
+        } else if (typeid(*stream) == typeid(TStreamFile) &&
+                   IsRegularFile(static_cast<TStreamFile*>(stream))) {
             FMode = MODE_CHUNKS;
-            FChunk.resize(1 << 16);
-            return;
+            FChunk.resize(CHUNK);
+            int64_t rest = stream->GetSize() - stream->GetPosition();
+            FExpected = rest > 0 ? size_t(rest) : 0;
         }
-        FMode = MODE_BYTES;
     }
 
-    // Containers still on the stacks were not handed to a parent: an error unwound.
-    ~TReader() {
-        for (TJsonItem& item : FItemStack)
-            FreeValue(item.Value);
-        for (TJsonValue& value : FValueStack)
-            FreeValue(value);
+    void ReadDocument(TJson& json) {
+        // Integer-heavy documents take three to four times their text as a tree.
+        size_t expected = FExpected * 4;
+        if (!json.FStorage)
+            json.FStorage = TJsonStorage::Create(&json, expected);
+        FStorage = json.FStorage;
+        FStorage->ExpectBytes(expected);
+        char c;
+        SkipSpaces(c);
+        if (c != '{')
+            Error(1, "json object must be started with {");
+        ReadItems(1);
+        size_t count = FItems.Size();
+        if (count) {
+            void* items = FStorage->Allocate(count * sizeof(TRawItem));
+            std::memcpy(items, FItems.At(0), count * sizeof(TRawItem));
+            json.FItems.FData = static_cast<TJsonItem*>(items);
+            json.FItems.FLength = json.FItems.FCapacity = uint32_t(count);
+        }
     }
 
     // Hands back what was read ahead, so the stream stands right behind the document.
@@ -75,52 +175,65 @@ public:
             FMem->FPosition = FCur - FMem->FBuffer;
         else if (FMode == MODE_CHUNKS && FEnd > FCur)
             FStream->Seek(-(FEnd - FCur), SO_CURRENT);
-        FCur = FEnd;
-        SyncPosition();
-    }
-
-    void ReadDocument(TJson& json) {
-        char c;
-        SkipSpaces(c);
-        if (c != '{')
-            Error(1, "json object must be started with {");
-        ReadObject(json, 1);
     }
 
 private:
     enum TMode { MODE_BLOCK, MODE_CHUNKS, MODE_BYTES };
 
-    [[noreturn]] void Error(int32_t code, const std::string& message) {
-        SyncPosition();
+    // Errors are built out of line, which keeps the reading code small: a first parse
+    // in a fresh process pays for every cache line of code it runs.
+    [[noreturn, gnu::cold, gnu::noinline]] void Error(int32_t code, const char* message) {
+        Error(code, std::string(message));
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void Error(int32_t code, const char* prefix, char c,
+                                                      const char* suffix = "") {
+        Error(code, prefix + std::string(1, c) + suffix);
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void Error(int32_t code, const char* prefix,
+                                                      const std::string& rest) {
+        Error(code, prefix + rest);
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void Error(int32_t code, const std::string& message) {
+        Advance(FWindow, FCur);
+        FWindow = FCur;
+        FParser.FLine = int32_t(FLine);
+        FParser.FCol = int32_t(FCol);
         FParser.RaiseError(code, message);
     }
 
-    void SyncPosition() {
-        FParser.FLine = FLine;
-        FParser.FCol = FCol;
+    // Moves the position over bytes read: a line feed starts a new line, anything
+    // else (a carriage return too) is one more column.
+    void Advance(const uint8_t* from, const uint8_t* to) {
+        const uint8_t* lineStart = nullptr;
+        for (const uint8_t* p = from; p != to;) {
+            auto* lf = static_cast<const uint8_t*>(std::memchr(p, '\n', size_t(to - p)));
+            if (!lf)
+                break;
+            ++FLine;
+            lineStart = p = lf + 1;
+        }
+        if (lineStart)
+            FCol = to - lineStart;
+        else
+            FCol += to - from;
     }
 
-    bool Refill() {
-        switch (FMode) {
-        case MODE_BLOCK:
+    // Out of line: it is called from every reading loop but rarely runs.
+    [[gnu::noinline]] bool Refill() {
+        if (FMode == MODE_BLOCK)
             return false;
-        case MODE_CHUNKS: {
-            int32_t n = FStream->Read(FChunk.data(), int32_t(FChunk.size()));
-            if (n <= 0)
-                return false;
-            FCur = FChunk.data();
-            FEnd = FCur + n;
-            return true;
+        Advance(FWindow, FEnd);
+        FWindow = FCur = FEnd;
+        int32_t n;
+        if (FMode == MODE_CHUNKS) {
+            n = FStream->Read(FChunk.data(), CHUNK);
+            FWindow = FCur = FChunk.data();
+        } else {
+            n = FStream->Read(&FByte, 1);
+            FWindow = FCur = &FByte;
         }
-        case MODE_BYTES:
-            if (FStream->Eof())
-                return false;
-            FStream->ReadBuffer(&FByte, 1);
-            FCur = &FByte;
-            FEnd = FCur + 1;
-            return true;
-        }
-        return false;
+        FEnd = FCur + (n > 0 ? n : 0);
+        return n > 0;
     }
 
     bool AtEnd() { return FCur == FEnd && !Refill(); }
@@ -130,56 +243,86 @@ private:
         if (FCur == FEnd && !Refill())
             return false;
         c = char(*FCur++);
-        ++FCol;
-        if (c == '\n') {
-            ++FLine;
-            FCol = 0;
-        }
         return true;
     }
 
     // The next non-blank character, or false with c = 0 when none is left.
     bool SkipSpaces(char& c) {
         for (;;) {
-            if (FCur == FEnd && !Refill()) {
+            while (FCur != FEnd) {
+                uint8_t next = *FCur++;
+                if (next > 32) {
+                    c = char(next);
+                    return true;
+                }
+            }
+            if (!Refill()) {
                 c = 0;
                 return false;
-            }
-            char next = char(*FCur++);
-            ++FCol;
-            if (next == '\n') {
-                ++FLine;
-                FCol = 0;
-            } else if (!IsBlank(next)) {
-                c = next;
-                return true;
             }
         }
     }
 
-    // Appends identifier characters; c ends as the character that stopped the word,
-    // or the last one read when the stream ended inside it.
-    void ReadIdentifier(std::string& word, char& c) {
-        while (ReadChar(c) && IsIdentChar(c))
-            word += c;
+    uint64_t Text(const std::string& text) { return FStorage->TextBits(text.data(), text.size()); }
+
+    // c holds the first character of a word; FScratch gets the word. c ends as the
+    // character that stopped it, or the last one read when the stream ended inside it.
+    void ReadWord(char& c) {
+        FScratch.assign(1, c);
+        for (;;) {
+            const uint8_t* p = FCur;
+            while (p != FEnd && IsIdentChar(*p))
+                ++p;
+            FScratch.append(reinterpret_cast<const char*>(FCur), size_t(p - FCur));
+            if (p != FEnd) {
+                c = char(*p);
+                FCur = p + 1;
+                return;
+            }
+            FCur = p;
+            if (!Refill()) {
+                c = FScratch.back();
+                return;
+            }
+        }
     }
 
-    // After the opening quote; false when the stream ends before the closing one.
-    bool ReadString(std::string& out) {
-        for (;;) {
-            // Copy the plain run up to the next quote or escape in one go.
-            const uint8_t* start = FCur;
-            const uint8_t* p = FCur;
-            while (p != FEnd && *p != '"' && *p != '\\') {
-                if (*p == '\n') {
-                    ++FLine;
-                    FCol = 0;
-                } else {
-                    ++FCol;
-                }
-                ++p;
+    // After the opening quote: the text, inline or in the storage. False when the
+    // stream ends before the closing quote; FScratch then holds what was read.
+    bool ReadString(uint64_t& bits) {
+        // Most texts have no escape and end inside the window: no copy but the last.
+        const uint8_t* p = FCur;
+        while (p != FEnd && *p != '"' && *p != '\\')
+            ++p;
+        if (p != FEnd && *p == '"') {
+            size_t length = size_t(p - FCur);
+            if (length <= TJsonText::INLINE_MAX && FEnd - FCur >= 8) {
+                // Eight bytes at once, the ones behind the text masked off.
+                uint64_t bytes;
+                std::memcpy(&bytes, FCur, 8);
+                uint64_t keep =
+                    length == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (length + 1))) - 1;
+                bits = length ? ((bytes << 8) & keep) | (length << 1) | 1 : 0;
+            } else {
+                bits = FStorage->TextBits(reinterpret_cast<const char*>(FCur), length);
             }
-            out.append(reinterpret_cast<const char*>(start), size_t(p - start));
+            FCur = p + 1;
+            return true;
+        }
+        FScratch.assign(reinterpret_cast<const char*>(FCur), size_t(p - FCur));
+        FCur = p;
+        if (!ReadEscapedString())
+            return false;
+        bits = Text(FScratch);
+        return true;
+    }
+
+    bool ReadEscapedString() {
+        for (;;) {
+            const uint8_t* p = FCur;
+            while (p != FEnd && *p != '"' && *p != '\\')
+                ++p;
+            FScratch.append(reinterpret_cast<const char*>(FCur), size_t(p - FCur));
             FCur = p;
             char c;
             if (!ReadChar(c))
@@ -187,26 +330,26 @@ private:
             if (c == '"')
                 return true;
             if (c != '\\') {
-                out += c;
+                FScratch += c;
                 continue;
             }
             if (!ReadChar(c))
                 return false;
             switch (c) {
             case 'b':
-                out += char(8);
+                FScratch += char(8);
                 break;
             case 'f':
-                out += char(12);
+                FScratch += char(12);
                 break;
             case 'n':
-                out += char(10);
+                FScratch += char(10);
                 break;
             case 'r':
-                out += char(13);
+                FScratch += char(13);
                 break;
             case 't':
-                out += char(9);
+                FScratch += char(9);
                 break;
             case 'u': {
                 std::string hex;
@@ -217,11 +360,11 @@ private:
                 }
                 // One byte per escape: the code itself below 256, "?" above.
                 uint32_t code = uint32_t(HexToInt(hex));
-                out += code < 256 ? char(code) : '?';
+                FScratch += code < 256 ? char(code) : '?';
                 break;
             }
             default:
-                out += c;
+                FScratch += c;
                 break;
             }
         }
@@ -234,15 +377,13 @@ private:
         uint32_t v = negative ? 0 : uint32_t(c - '0');
         char last = c;
         for (;;) {
-            // Digits never end a line, so the run needs no per-character bookkeeping.
             const uint8_t* p = FCur;
-            while (p != FEnd && IsDigit(char(*p))) {
+            while (p != FEnd && IsDigit(*p)) {
                 v = v * 10 + uint32_t(*p - '0');
                 ++p;
             }
             if (p != FCur) {
                 last = char(p[-1]);
-                FCol += int32_t(p - FCur);
                 FCur = p;
             }
             if (p != FEnd)
@@ -252,7 +393,7 @@ private:
                 return false;
             }
         }
-        ReadChar(c);
+        c = char(*FCur++);
         if (c == '.')
             Error(9, "float numbers underconstruction, sorry :(");
         value = int32_t(negative ? 0u - v : v);
@@ -261,75 +402,53 @@ private:
 
     void CheckDepth(int32_t depth) {
         if (depth > MAX_DEPTH)
-            Error(11, "nesting deeper than " + IntToStr(MAX_DEPTH) + " levels");
+            Error(11, "nesting deeper than ", IntToStr(MAX_DEPTH) + " levels");
     }
 
     // c is the separator on entry; returns the first significant character after the
     // value, or END_MARK when a container ended instead.
-    // The value is read straight into its place on one of the stacks: slot() finds it
-    // (again after a nested read, which may move the stack). Until its container
-    // takes it, an unwinding error frees it with the rest of the stacks.
-    template <class TSlot> char ReadPair(char c, TSlot slot, int32_t depth) {
+    char ReadValue(char c, TRawValue& value, int32_t depth) {
         if (c != ':' && c != '=' && c != ',')
             Error(6, "missed \":\" (or \"=\" for unstricted json) after field name");
         bool comma = c == ',';
         if (!SkipSpaces(c))
             Error(9, "unexpected end of object");
-        if (c == '"') {
-            TJsonValue& value = slot();
-            value._Type = JSON_STRING;
-            if (!ReadString(value.S))
-                Error(10, "error string value");
-            SkipSpaces(c);
-            return c;
-        }
-        if (c == '-' || IsDigit(c)) {
+        if (c == '-' || IsDigit(uint8_t(c))) {
             int32_t number;
             if (!ReadNumber(c, number))
                 return c;
-            TJsonValue& value = slot();
-            value._Type = JSON_INT;
-            value.I = number;
+            value.Type = JSON_INT;
+            value.Payload = uint32_t(number);
             if (IsBlank(c))
                 SkipSpaces(c);
             return c;
         }
+        if (c == '"') {
+            value.Type = JSON_STRING;
+            value.Flags = TJsonValue::FLAG_TEXT;
+            if (!ReadString(value.Payload))
+                Error(10, "error string value");
+            SkipSpaces(c);
+            return c;
+        }
         if (c == '{') {
             CheckDepth(depth + 1);
-            PJson object = TJson::Create();
-            slot().O = object;
-            slot()._Type = JSON_OBJECT;
-            ReadObject(*object, depth + 1);
+            value.Payload = reinterpret_cast<uint64_t>(ReadObject(depth + 1));
+            value.Type = JSON_OBJECT;
             SkipSpaces(c);
             return c;
         }
         if (c == '[') {
             CheckDepth(depth + 1);
-            PJsonArray array = TJsonArray::Create();
-            slot().A = array;
-            slot()._Type = JSON_ARRAY;
-            ReadArray(*array, depth + 1);
+            value.Payload = reinterpret_cast<uint64_t>(ReadArray(depth + 1));
+            value.Type = JSON_ARRAY;
             SkipSpaces(c);
             return c;
         }
         if (IsLetter(c)) {
             if (FStrict)
-                Error(8, std::string("unknown value started with ") + c);
-            TJsonValue& value = slot();
-            std::string& word = value.S;
-            word = c;
-            ReadIdentifier(word, c);
-            if (word == "null") {
-                value._Type = JSON_NULL;
-            } else if (word == "true") {
-                value._Type = JSON_BOOLEAN;
-                value.B = true;
-            } else if (word == "false") {
-                value._Type = JSON_BOOLEAN;
-                value.B = false;
-            } else {
-                value._Type = JSON_STRING;
-            }
+                Error(8, "unknown value started with ", c);
+            ReadBareWord(c, value);
             if (IsBlank(c))
                 SkipSpaces(c);
             return c;
@@ -341,27 +460,50 @@ private:
                 return END_MARK;
             c = ']';
         }
-        Error(8, std::string("unknown value started with ") + c);
+        Error(8, "unknown value started with ", c);
     }
 
-    // Items and elements collect on a stack shared by the whole parse and move into
-    // their container once it is complete, with one allocation of the exact size.
-    void ReadObject(TJson& json, int32_t depth) {
-        size_t base = FItemStack.size();
+    // Relaxed mode: null, true, false, or any other word as a text.
+    [[gnu::noinline]] void ReadBareWord(char& c, TRawValue& value) {
+        ReadWord(c);
+        if (FScratch == "null") {
+            value.Type = JSON_NULL;
+            value.Flags = TJsonValue::FLAG_WORD;
+        } else if (FScratch == "true" || FScratch == "false") {
+            value.Type = JSON_BOOLEAN;
+            value.Flags = TJsonValue::FLAG_WORD;
+            value.Payload = FScratch[0] == 't';
+        } else {
+            value.Type = JSON_STRING;
+            value.Flags = TJsonValue::FLAG_TEXT;
+            value.Payload = Text(FScratch);
+        }
+    }
+
+    // Items and elements collect on stacks shared by the whole parse and move into
+    // their container, allocated at its exact size, once it is complete.
+    [[gnu::noinline]] PJson ReadObject(int32_t depth) {
+        size_t base = FItems.Size();
         ReadItems(depth);
-        json.FItems.reserve(json.FItems.size() + (FItemStack.size() - base));
-        for (size_t i = base; i < FItemStack.size(); ++i)
-            json.FItems.push_back(std::move(FItemStack[i]));
-        FItemStack.resize(base);
+        return MoveInto(FItems, base, FStorage->NewObject(uint32_t(FItems.Size() - base)));
     }
 
-    void ReadArray(TJsonArray& array, int32_t depth) {
-        size_t base = FValueStack.size();
+    [[gnu::noinline]] PJsonArray ReadArray(int32_t depth) {
+        size_t base = FValues.Size();
         ReadElements(depth);
-        array.FItems.reserve(array.FItems.size() + (FValueStack.size() - base));
-        for (size_t i = base; i < FValueStack.size(); ++i)
-            array.FItems.push_back(std::move(FValueStack[i]));
-        FValueStack.resize(base);
+        return MoveInto(FValues, base, FStorage->NewArray(uint32_t(FValues.Size() - base)));
+    }
+
+    // Moves the entries from base up into the container made for them.
+    template <class TContainer, class TRaw, size_t N>
+    static TContainer* MoveInto(TStack<TRaw, N>& stack, size_t base, TContainer* container) {
+        size_t count = stack.Size() - base;
+        if (count)
+            std::memcpy(static_cast<void*>(container->FItems.FData), stack.At(base),
+                        count * sizeof(TRaw));
+        container->FItems.FLength = uint32_t(count);
+        stack.Shrink(base);
+        return container;
     }
 
     void ReadItems(int32_t depth) {
@@ -371,34 +513,32 @@ private:
                 Error(4, "unexpected end of object");
             if (c == '}')
                 return;
-            // The item takes its place on the stack now; the name is read into it.
-            size_t slot = FItemStack.size();
-            std::string& name = FItemStack.emplace_back().Name;
+            uint64_t name;
             bool quoted;
             if (c == '"') {
                 quoted = true;
                 if (!ReadString(name))
-                    Error(5, "incorrect string " + name);
+                    Error(5, "incorrect string ", FScratch);
                 SkipSpaces(c);
             } else if (IsLetter(c) || c == '_') {
                 if (FStrict)
                     Error(3, "you should use \" for field names or turn off strict mode");
                 quoted = false;
-                name = c;
-                ReadIdentifier(name, c);
+                ReadWord(c);
+                name = Text(FScratch);
                 if (IsBlank(c))
                     SkipSpaces(c);
             } else {
-                Error(3, std::string("unknown char \"") + c + "\", expected field name or \"}\"");
+                Error(3, "unknown char \"", c, "\", expected field name or \"}\"");
             }
-            char r = ReadPair(
-                c, [this, slot]() -> TJsonValue& { return FItemStack[slot].Value; }, depth);
+            TRawValue value{};
+            char r = ReadValue(c, value, depth);
             if (r != ',' && r != '}') {
                 if (quoted)
-                    Error(3, std::string("unknown char \"") + r +
-                                 "\", expected \":\", \"}\" or \",\"");
-                Error(3, std::string("unknown char \"") + r + "\", expected \":\", \"}\", \",\"");
+                    Error(3, "unknown char \"", r, "\", expected \":\", \"}\" or \",\"");
+                Error(3, "unknown char \"", r, "\", expected \":\", \"}\", \",\"");
             }
+            FItems.Push({name, value});
             if (r == '}')
                 return;
         }
@@ -409,16 +549,13 @@ private:
         for (;;) {
             if (AtEnd())
                 Error(4, "unexpected end of object");
-            size_t slot = FValueStack.size();
-            FValueStack.emplace_back();
-            char r = ReadPair(
-                separator, [this, slot]() -> TJsonValue& { return FValueStack[slot]; }, depth);
-            if (r == END_MARK) {
-                FValueStack.pop_back();
+            TRawValue value{};
+            char r = ReadValue(separator, value, depth);
+            if (r == END_MARK)
                 return;
-            }
             if (r != ',' && r != ']')
-                Error(3, std::string("unknown char \"") + r + "\", expected \"]\" or \",\"");
+                Error(3, "unknown char \"", r, "\", expected \"]\" or \",\"");
+            FValues.Push(value);
             if (r == ']')
                 return;
             separator = ',';
@@ -427,17 +564,22 @@ private:
 
     TJsonParser& FParser;
     PStream FStream;
-    std::vector<TJsonItem> FItemStack;
-    std::vector<TJsonValue> FValueStack;
     bool FStrict;
-    int32_t FLine;
-    int32_t FCol;
     TMode FMode = MODE_BYTES;
     TStreamMem* FMem = nullptr;
-    std::vector<uint8_t> FChunk;
-    uint8_t FByte = 0;
+    // The window of bytes being read; the line and column stand for its start.
     const uint8_t* FCur = nullptr;
     const uint8_t* FEnd = nullptr;
+    const uint8_t* FWindow = nullptr;
+    int64_t FLine;
+    int64_t FCol;
+    std::vector<uint8_t> FChunk;
+    uint8_t FByte = 0;
+    size_t FExpected = 0;
+    TJsonStorage* FStorage = nullptr;
+    TStack<TRawItem, 32> FItems;
+    TStack<TRawValue, 64> FValues;
+    std::string FScratch;
 };
 
 } // namespace

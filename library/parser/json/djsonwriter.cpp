@@ -8,7 +8,7 @@ void AppendObject(std::string& out, PJson json);
 
 // Quotes and backslashes are escaped: the reader reads these escapes back, and
 // without them one quote in a name corrupts the whole document.
-void AppendText(std::string& out, const std::string& text) {
+void AppendText(std::string& out, std::string_view text) {
     out += '"';
     for (char c : text) {
         if (c == '"' || c == '\\')
@@ -30,7 +30,7 @@ void AppendValue(std::string& out, const TJsonValue& value) {
         out += FloatToStr(float(value.F));
         break;
     case JSON_STRING:
-        AppendText(out, value.S);
+        AppendText(out, value.S.View());
         break;
     case JSON_BOOLEAN:
         out += BooleanToString(value.B);
@@ -51,7 +51,7 @@ void AppendObject(std::string& out, PJson json) {
         if (!first)
             out += ", ";
         first = false;
-        AppendText(out, item.Name);
+        AppendText(out, item.Name.View());
         out += " : ";
         AppendValue(out, item.Value);
     }

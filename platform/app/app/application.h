@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,23 @@ struct Options {
     std::function<double()> clock;
 };
 
+// Thrown by Application::create when there is no display to open a window on.
+class NoDisplayError : public std::runtime_error {
+public:
+    NoDisplayError() : std::runtime_error("cannot open the window: no display") {}
+};
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// Where a window's client area of width x height goes on a display whose
+// usable area is `usable`, with frame borders of the given sizes around it:
+// at most as large as fits (at least 1 x 1), frame included, and centred.
+Rect fitOnDisplay(const Rect& usable, int width, int height, int borderLeft = 0, int borderTop = 0,
+                  int borderRight = 0, int borderBottom = 0);
+
 class Window {
 public:
     int width() const { return width_; }
@@ -65,9 +83,10 @@ public:
     bool fullscreen() const { return config_.fullscreen; }
     const WindowConfig& config() const { return config_; }
     std::shared_ptr<display::Stage> stage() const { return stage_; }
-    // Resizes the window and its stage (sizes below 1 become 1). The stage's
-    // "resize" follows when the window system reports the new size; callers
-    // that need it at once dispatch it themselves.
+    // Resizes the window and its stage (sizes below 1 become 1). A real
+    // window is kept no larger than its display and centred on it. The
+    // stage's "resize" follows when the window system reports the new size;
+    // callers that need it at once dispatch it themselves.
     void resize(int width, int height);
 
 private:
@@ -88,8 +107,11 @@ public:
     // The application being run (null when none).
     static Application* current();
 
-    // Opens the windows of the settings; throws std::runtime_error when the
-    // window system cannot. The first window's stage becomes Lib's stage.
+    // Opens the windows of the settings; throws NoDisplayError without a
+    // display and std::runtime_error when the window system cannot. The first
+    // window's stage becomes Lib's stage. A lost connection to the display, or
+    // a request it refuses, ends the process at once with "Error: " and the
+    // reason on standard error and exit code 1 (nothing static is torn down).
     void create(const Config& config, Options options = {});
     Window& window(size_t i = 0);
     size_t windowCount() const { return windows_.size(); }
@@ -116,7 +138,7 @@ private:
     Options options_;
     std::vector<std::unique_ptr<Window>> windows_;
     bool sdlVideo_ = false;
-    uint32_t audioDevice_ = 0;
+    bool audioOpen_ = false;
     bool exiting_ = false;
     int exitCode_ = 0;
     double lastFrame_ = -1;

@@ -243,11 +243,13 @@ public:
     void mouseDown(double x, double y);
     void mouseUp(double x, double y);
     // Re-checks what lies under the pointer (objects may move under a still
-    // pointer); run once per frame.
+    // pointer). Hover follows pointer moves: the application does not call
+    // this by itself, so nothing is marked just because a screen opened
+    // under a resting pointer.
     void updatePointer();
     void keyDown(int keyCode, uint32_t charCode = 0);
     void keyUp(int keyCode, uint32_t charCode = 0);
-    // True while the pointer is over a sprite in button mode.
+    // True while the pointer is over a sprite in button mode on this stage.
     bool pointerOverButton() const;
 
     // Sends "enterFrame" to every object on this stage that listens for it, in

@@ -1,15 +1,18 @@
-// Sounds: Ogg Vorbis files decoded at load time and mixed in software. The
-// application layer feeds the mixer to the audio device; without a device the
-// mixer is advanced by the frame clock so completions still arrive.
+// Sounds: Ogg Vorbis files decoded when they are loaded and played through
+// the process's one audio stack (platform/audio). Without a sound device the
+// sounds run on the frame clock instead, so every play still completes after
+// its length.
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "display/events.h"
+
+namespace audio {
+class Buffer;
+}
 
 namespace display {
 
@@ -21,26 +24,27 @@ struct SoundTransform {
 class SoundChannel : public EventDispatcher {
 public:
     void stop();
-    double position() const; // milliseconds played
+    double position() const; // milliseconds into the play in progress
     SoundTransform soundTransform;
 
 private:
     friend class Sound;
-    friend class SoundMixer;
-    std::shared_ptr<const std::vector<float>> pcm_; // interleaved stereo
-    size_t frame_ = 0;
-    int playsLeft_ = 1;
+    friend class SoundOutput;
+    std::shared_ptr<audio::Buffer> buffer_; // this play's own voice over the sound's data
+    double rate_ = 44100;
+    double length_ = 0; // ms
     bool stopped_ = false;
     bool finished_ = false;
-    float gainL_ = 1, gainR_ = 1;
 };
 
 class Sound {
 public:
-    static constexpr int RATE = 44100;
-    // Throws std::runtime_error naming the file when it is not readable Ogg Vorbis.
+    // Throws std::runtime_error naming the file when it is not readable Ogg
+    // Vorbis (or the Ogg Vorbis library is missing).
     static std::shared_ptr<Sound> fromOgg(const std::string& path);
-    static std::shared_ptr<Sound> fromSamples(std::vector<float> interleavedStereo);
+    // Samples in -1..1, interleaved left and right.
+    static std::shared_ptr<Sound> fromSamples(const std::vector<float>& interleavedStereo,
+                                              int rate = 44100);
 
     double length() const; // milliseconds
     // Plays from `startTime` ms, `loops` times in all (0 counts as 1). The
@@ -49,27 +53,23 @@ public:
                                        SoundTransform transform = {});
 
 private:
-    std::shared_ptr<const std::vector<float>> pcm_;
+    std::shared_ptr<audio::Buffer> buffer_; // never played itself
+    double rate_ = 44100;
 };
 
-// One process-wide mixer.
-class SoundMixer {
+// The kit's side of the audio stack, driven by the application layer on the
+// main thread.
+class SoundOutput {
 public:
-    // Mixes `frames` stereo frames into `out` (overwritten). Safe from the audio thread.
-    static void mix(float* out, size_t frames);
-    // Advances playing channels by elapsed time when no device pulls them.
-    static void advance(double seconds);
-    static void setDeviceActive(bool active);
-    // Dispatches "soundComplete" of channels that ended; main thread only.
-    static void dispatchCompletions();
+    // Opens the process's sound device; false when there is none.
+    static bool open();
+    static void close();
+    // Once a frame: without a device the sounds advance by `seconds`; then
+    // every channel that ended gets "soundComplete".
+    static void update(double seconds);
     static size_t playingCount();
+    // Stops every channel; none of them completes.
     static void stopAll();
-
-private:
-    friend class Sound;
-    friend class SoundChannel;
-    static void add(const std::shared_ptr<SoundChannel>& ch);
-    static void run(float* out, size_t frames);
 };
 
 } // namespace display

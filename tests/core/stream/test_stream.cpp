@@ -12,6 +12,7 @@
 #include "dstreamfile.h"
 #include "dstreammem.h"
 #include "dstreamrewinder.h"
+#include "support/replace_table.h"
 
 namespace fs = std::filesystem;
 
@@ -236,6 +237,30 @@ TEST_F(DStreamFile, WriteReplacesTheFileOnlyWhenDone) {
     TObject::Free(f);
     EXPECT_EQ(Slurp(path), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(DStreamFileReplace, ReplacedSafely) {
+    replace_table::Writer w;
+    w.write = [](const std::string& path, const std::string& bytes) {
+        TFatalTrap trap;
+        PStreamFile f = nullptr;
+        try {
+            f = TStreamFile::Create(path, FM_WRITE);
+            f->Write(bytes.data(), int32_t(bytes.size()));
+            f->Done();
+        } catch (const EFatalError&) {
+            delete f;
+            return false;
+        }
+        delete f;
+        return true;
+    };
+    w.dieWhileWriting = [](const std::string& path, const std::string& bytes) {
+        PStreamFile f = TStreamFile::Create(path, FM_WRITE);
+        f->Write(bytes.data(), int32_t(bytes.size()));
+        RaiseException("stopped while writing");
+    };
+    replace_table::RunAll(w);
 }
 
 TEST_F(DStreamFile, AssetHandleOwnsItsStream) {

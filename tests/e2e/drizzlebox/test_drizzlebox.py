@@ -1,6 +1,7 @@
 """drizzlebox played for real in a tmux pane: title, a whole game, names, scores."""
 import os
 import re
+import subprocess
 import tempfile
 import unittest
 
@@ -49,6 +50,14 @@ class Drizzlebox(unittest.TestCase):
             self.wait_line(t, 6 + ((row - 6) // 2 + 1) % 4 * 2, r"^.{8}\*")
         self.fail("the marker never reached row %d" % item_row)
 
+    def leave_and_exit(self, t):
+        """From the score screen: any key to the title, then EXIT; the program ends with 0."""
+        t.send("q")
+        t.wait_text("MINT OCEAN", TIMEOUT)
+        self.choose(t, 12)
+        t.send("x")
+        self.assertEqual(t.exit_status(TIMEOUT), 0)
+
     def test_title_game_names_and_scores(self):
         with self.tmux() as t:
             t.wait_text("MINT OCEAN", TIMEOUT)
@@ -90,11 +99,7 @@ class Drizzlebox(unittest.TestCase):
             with open(self.scores, "rb") as f:
                 self.assertEqual(f.read(), b"1 145 ann\n")
 
-            t.send("q")
-            t.wait_text("MINT OCEAN", TIMEOUT)
-            self.choose(t, 12)
-            t.send("x")
-            self.assertEqual(t.exit_status(TIMEOUT), 0)
+            self.leave_and_exit(t)
             # Echo and line input are back for whatever runs next in the terminal.
             t.send("echoed", literal=True)
             t.wait_text("echoed", TIMEOUT)
@@ -142,6 +147,64 @@ class Drizzlebox(unittest.TestCase):
             self.assertEqual(t.exit_status(TIMEOUT), 0)
         with open(self.scores, "rb") as f:
             self.assertEqual(f.read(), b"2 50 e\x1b[31mvil\n40 ann and bo\n")
+
+    def test_ctrl_d_at_the_name_prompt_is_no_name(self):
+        with self.tmux() as t:
+            t.wait_text("MINT OCEAN", TIMEOUT)
+            t.send("x")
+            t.wait_text("Player 1 name?", TIMEOUT)
+            # Ctrl-D and Enter alone: the prompt keeps waiting for a word.
+            t.send("C-d")
+            t.send("Enter")
+            t.send("C-d")
+            t.send("ann", literal=True)
+            t.send("Enter")
+            t.wait_text("Press any key", TIMEOUT)
+            screen = t.lines()
+            self.assertEqual(screen[3].strip(), "145 ann")
+            with open(self.scores, "rb") as f:
+                self.assertEqual(f.read(), b"1 145 ann\n")
+            self.leave_and_exit(t)  # keys still work
+
+    def test_closed_input_ends_the_program_cleanly(self):
+        with e2e.Tmux(["sh", "-c", "./drizzlebox < /dev/null"], cwd=self.stage, env=ENV) as t:
+            self.assertEqual(t.exit_status(TIMEOUT), 0)
+            self.assertFalse(os.path.exists(self.scores))
+
+    def wait_game_picture(self, t):
+        """The whole game picture is on the screen: player, floor, status lines."""
+        self.wait_line(t, 13, r"^ *H *$")
+        self.wait_line(t, 14, r"^[-~]{26}$")
+        self.wait_line(t, 15, r"^Player 1:$")
+        self.wait_line(t, 16, r"^Lives: [1-9]$")
+        self.wait_line(t, 17, r"^Shield:")
+
+    def test_picture_comes_back_after_suspend_and_resize(self):
+        # A shell with job control, as a player would have; the game at its own pace.
+        shell = ["env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"]
+        with e2e.Tmux(shell, cwd=self.stage, width=80, height=25) as t:
+            t.wait_text("$", TIMEOUT)
+            t.send("DRIZZLEBOX_SEED=7 ./drizzlebox", literal=True)
+            t.send("Enter")
+            t.wait_text("MINT OCEAN", TIMEOUT)
+            t.send("x")
+            self.wait_game_picture(t)
+
+            t.send("C-z")
+            t.wait_text("Stopped", TIMEOUT)
+            self.assertNotIn("Player 1:", t.capture())
+            t.send("fg", literal=True)
+            t.send("Enter")
+            self.wait_game_picture(t)
+
+            # Narrower than the board, then back: the cut-off cells come back.
+            for width in (20, 80):
+                subprocess.run(["tmux", "-L", t.socket, "resize-window", "-t", "0",
+                                "-x", str(width), "-y", "25"], check=True)
+            self.wait_game_picture(t)
+
+            t.send("C-c")
+            t.wait_text("$", TIMEOUT)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 """The tank game played for real under Xvfb: menus, a one-player match, tiles,
 driving a tank, leaving through the pause menu and a clean exit."""
 import os
-import time
 import unittest
 
 import e2e
@@ -62,8 +61,10 @@ class OnePlayerMatch(unittest.TestCase):
                                timeout=20, what="main menu")
                 d.focus(wid)
 
+                menu = d.screenshot().crop_bytes((0, 0, W, H))
                 d.key("Return")  # Start -> player count
-                time.sleep(0.5)
+                e2e.wait_until(lambda: d.screenshot().crop_bytes((0, 0, W, H)) != menu,
+                               what="the player count screen")
                 d.key("Return")  # 1 players -> match set-up, then key choice
                 p.wait_output("675  75\n", timeout=20)
                 out = p.stdout()
@@ -80,18 +81,21 @@ class OnePlayerMatch(unittest.TestCase):
                 self.assertGreater(n0, 200, "player tank not found")
                 self.assertAlmostEqual(x0, 400, delta=4)
 
-                # Tap to start a turn, then press and hold to drive.
+                # Tap to start a turn, then press and hold to drive: held
+                # until the tank has gone a good way (the game times the hold
+                # by its own frames, which a loaded machine makes slow).
                 d.key_down("space")
                 d.key_up("space")
-                time.sleep(0.3)
                 d.key_down("space")
-                time.sleep(1.2)
-                d.key_up("space")
-                time.sleep(0.3)
-                moved = d.screenshot()
-                x1, y1, n1 = centroid(moved, PLAYER1, (300, 100, 250, 250))
-                self.assertGreater(n1, 100, "player tank lost")
-                self.assertGreater(abs(x1 - x0) + abs(y1 - y0), 20)
+
+                def driven():
+                    s = d.screenshot()
+                    x, y, n = centroid(s, PLAYER1, (300, 100, 250, 250))
+                    return (s, x, y, n) if n > 100 and abs(x - x0) + abs(y - y0) > 20 else None
+                try:
+                    moved, x1, y1, n1 = e2e.wait_until(driven, interval=0.2, what="the tank driving")
+                finally:
+                    d.key_up("space")
                 self.assertNotEqual(moved.crop_bytes((300, 150, 250, 150)),
                                     shot.crop_bytes((300, 150, 250, 150)))
 
@@ -165,6 +169,37 @@ class MenuScreens(unittest.TestCase):
                 self.assertEqual(p.wait(20), 0)
             finally:
                 p.kill()
+
+
+class EndOfTheDisplay(unittest.TestCase):
+    def test_no_display_is_a_clear_error(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        p = e2e.Program("granite_kite", env=env)
+        try:
+            self.assertEqual(p.wait(20), 1)
+        finally:
+            p.kill()
+        self.assertEqual(p.stderr(), "Error: cannot open the window: no display\n")
+
+    def test_a_lost_display_ends_the_game_cleanly(self):
+        for how in ("server killed", "window killed"):
+            with self.subTest(how=how), e2e.Display(W, H) as d:
+                p = d.start("granite_kite")
+                try:
+                    wid = d.find_window("^Granite kite$")
+                    e2e.wait_until(
+                        lambda: d.screenshot().count(MENU_SELECTED, (75, 110, 200, 70)) > 200,
+                        timeout=20, what="main menu")
+                    if how == "server killed":
+                        d.proc.kill()
+                        d.proc.wait(10)
+                    else:
+                        d.run("xkill", "-id", wid)
+                    self.assertEqual(p.wait(20), 1)
+                finally:
+                    p.kill()
+                self.assertIn("Error: the connection to the display was lost\n", p.stderr())
+                self.assertNotIn("abort", p.stderr().lower())
 
 
 if __name__ == "__main__":

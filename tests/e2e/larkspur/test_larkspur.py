@@ -1,4 +1,6 @@
-"""The train game under Xvfb: menus as a player sees and uses them."""
+"""The train game under Xvfb: menus and a whole game as a player sees and
+plays it, with the sound recorded through SDL's disk audio driver."""
+import array
 import os
 import tempfile
 import time
@@ -6,12 +8,13 @@ import unittest
 
 import e2e
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ENV = {"LSAN_OPTIONS": "suppressions=" + os.path.join(HERE, "lsan.supp")}
-
 WHITE = (255, 255, 255)
 INK = (0x12, 0x12, 0x12)
 RED = (0xFE, 0, 0)
+CAR = (0x20, 0x60, 0xC0)       # a car body
+INDICATOR = (0xFF, 0xC0, 0x00)  # a switch's indicator arrow
+# With this seed the track leads into a dead end when no switch is turned.
+SEED = "23"
 
 
 def text_lines(shot, box):
@@ -39,9 +42,9 @@ def text_lines(shot, box):
 
 
 class Game:
-    def __init__(self, d, cwd=None):
+    def __init__(self, d, cwd=None, env=None):
         self.d = d
-        self.p = d.start("larkspur", cwd=cwd, env=ENV)
+        self.p = d.start("larkspur", cwd=cwd, env=env)
         # Main sizes the window from assets/config.json (540 x 960).
         def sized():
             try:
@@ -76,6 +79,58 @@ class Game:
     def point(self, line):
         top, bottom, left, right = line
         return left + 8, (top + bottom) // 2
+
+    def arrow(self, shot):
+        """The switch indicator on screen: "left" or "right" by the side of its
+        wide end (the arrow points the other way), None when none shows."""
+        needle = bytes(INDICATOR)
+        xs = []
+        for y in range(self.y, self.y + self.h):
+            row = shot.rgb[(y * shot.width + self.x) * 3:(y * shot.width + self.x + self.w) * 3]
+            at = row.find(needle)
+            while at >= 0:
+                if at % 3 == 0:
+                    xs.append(at // 3)
+                at = row.find(needle, at + 1)
+        if len(xs) < 20:
+            return None
+        mid = (min(xs) + max(xs)) / 2
+        wide_on_right = sum(1 for x in xs if x > mid) > sum(1 for x in xs if x < mid)
+        return "left" if wide_on_right else "right"
+
+    def game_screen(self, timeout=10):
+        """Waits for the game screen: cars on the track, no menu, no fade."""
+        def ready():
+            s = self.d.screenshot()
+            if s.count((0, 0, 0), self.rect()) or s.count(CAR, self.rect()) < 500:
+                return None
+            return s
+        return e2e.wait_until(ready, timeout, interval=0.1, what="the game screen")
+
+    def prompt_ink(self, shot):
+        """Dark text pixels in the middle band, where the key prompt stands."""
+        return shot.count(INK, self.rect(self.y + self.h // 3, self.y + 2 * self.h // 3))
+
+
+def bursts(raw, threshold=0.3, window_ms=100):
+    """Loud stretches of the recorded output: the number of runs of 100 ms
+    windows whose RMS is above threshold, runs less than 1 s apart joined.
+    The recording is the process's one mixer output: 16-bit stereo at 44.1 kHz."""
+    shorts = array.array("h")
+    shorts.frombytes(raw[:len(raw) // 2 * 2])
+    samples, rate = [v / 32768 for v in shorts], 44100
+    step = rate * 2 * window_ms // 1000
+    loud = []
+    for i in range(0, len(samples) - step, step):
+        chunk = samples[i:i + step]
+        loud.append((sum(v * v for v in chunk) / len(chunk)) ** 0.5 > threshold)
+    runs, last = 0, None
+    for i, hot in enumerate(loud):
+        if hot:
+            if last is None or i - last > 1000 // window_ms:
+                runs += 1
+            last = i
+    return runs
 
 
 class LarkspurMenus(unittest.TestCase):
@@ -114,18 +169,98 @@ class LarkspurMenus(unittest.TestCase):
             g = Game(d)
             try:
                 _, lines = g.lines(2)
-                d.click(*g.point(lines[0]))  # "Новая игра"
-                # The game screen (still empty for now) appears after the fade.
-                def empty():
-                    s = d.screenshot()
-                    return s if s.count(WHITE, g.rect()) == g.w * g.h else None
-                e2e.wait_until(empty, what="the game screen")
+                clicked = g.point(lines[0])
+                d.click(*clicked)  # "Новая игра"
+                # The game screen: the train on the track and the key prompt.
+                shot = g.game_screen()
+                self.assertGreater(g.prompt_ink(shot), 300)
                 self.assertTrue(g.p.running())
-                d.focus(g.wid)
+                d.move(*clicked)  # focusing moved the pointer; rest it where it clicked
+                d.run("xdotool", "windowfocus", "--sync", g.wid, check=False)
                 d.key("Escape")
-                _, lines = g.lines(4)  # the pause menu at once
+                shot, lines = g.lines(4)  # the pause menu at once
+                # An entry opens under the resting pointer: nothing is marked
+                # until the pointer moves.
+                self.assertTrue(any(t <= clicked[1] <= b and l <= clicked[0] <= r
+                                    for t, b, l, r in lines))
+                self.assertEqual(shot.count(RED, g.rect()), 0)
+                time.sleep(0.3)  # frames go by; still nothing
+                self.assertEqual(d.screenshot().count(RED, g.rect()), 0)
+                d.move(clicked[0] + 1, clicked[1])
+                e2e.wait_until(lambda: d.screenshot().count(RED, g.rect()) > 100,
+                               what="the entry under the pointer marked")
                 d.click(*g.point(lines[3]))  # "Выход"
                 self.assertEqual(g.p.wait(10), 0)
+            finally:
+                g.p.kill()
+
+    def test_a_whole_game(self):
+        """Key chosen, switch turned, pause and back, the crash and its screen,
+        a new game, the main menu and its exit; the wreck heard once."""
+        with e2e.Display(1200, 1600) as d, tempfile.TemporaryDirectory() as tmp:
+            recording = os.path.join(tmp, "audio.raw")
+            g = Game(d, env={"LARKSPUR_SEED": SEED, "SDL_AUDIODRIVER": "disk",
+                             "SDL_DISKAUDIOFILE": recording})
+            try:
+                _, lines = g.lines(2)
+                d.click(*g.point(lines[0]))  # "Новая игра"
+                shot = g.game_screen()
+                self.assertGreater(g.prompt_ink(shot), 300)
+                d.focus(g.wid)
+
+                # The first key becomes the player's key, and the prompt fades.
+                d.key("x")
+                e2e.wait_until(lambda: g.prompt_ink(d.screenshot()) == 0, 10,
+                               interval=0.1, what="the prompt gone")
+
+                # The first switch ahead shows its way; the key turns it, twice
+                # back to where it was.
+                way = e2e.wait_until(lambda: g.arrow(d.screenshot()), 60, interval=0.1,
+                                     what="a switch indicator")
+                other = "right" if way == "left" else "left"
+                for expected in (other, way):
+                    d.key("x")
+                    e2e.wait_until(lambda: g.arrow(d.screenshot()) == expected, 5,
+                                   interval=0.05, what="the indicator pointing " + expected)
+
+                # Escape pauses; "Продолжить" goes back to the running game.
+                d.key("Escape")
+                _, lines = g.lines(4)
+                d.click(*g.point(lines[0]))
+                first = g.game_screen(5).crop_bytes(g.rect())
+                e2e.wait_until(lambda: d.screenshot().crop_bytes(g.rect()) != first, 5,
+                               interval=0.1, what="the train moving again")
+
+                # The dead end: "Крушение!" and its two entries, centred, the
+                # title near the top and the entries around the middle.
+                shot, lines = g.lines(3, timeout=180)  # about 25 s of game time
+                (t0, b0, l0, r0), (t1, b1, l1, r1), (t2, b2, l2, r2) = lines
+                self.assertLess(t0 - g.y, 80)
+                self.assertLess(abs((l0 + r0) / 2 - (g.x + 270)), 6)
+                # One entry ends above the middle line, the other starts an
+                # entry's height below it (about 44 px at this scale).
+                self.assertLess(abs(b1 - (g.y + 480)), 20)
+                self.assertGreater(t2 - (g.y + 480), 30)
+                self.assertLess(t2 - (g.y + 480), 70)
+                self.assertEqual(shot.count(INDICATOR, g.rect()), 0)
+
+                # "Повторить": a new game with its prompt.
+                d.click(*g.point(lines[1]))
+                shot = g.game_screen()
+                self.assertGreater(g.prompt_ink(shot), 300)
+
+                # Pause, the main menu (which now offers to continue), its exit.
+                d.focus(g.wid)
+                d.key("Escape")
+                _, lines = g.lines(4)
+                d.click(*g.point(lines[2]))  # "Главное меню"
+                _, lines = g.lines(3)
+                d.click(*g.point(lines[2]))  # "Выход"
+                self.assertEqual(g.p.wait(10), 0)
+
+                # One wreck in all that was played.
+                with open(recording, "rb") as f:
+                    self.assertEqual(bursts(f.read()), 1)
             finally:
                 g.p.kill()
 
@@ -134,8 +269,10 @@ class LarkspurMenus(unittest.TestCase):
             g = Game(d)
             try:
                 _, tall = g.lines(2)
+                # The window opens centred; the larger size fits from the corner.
+                d.run("xdotool", "windowmove", g.wid, "0", "0")
                 d.run("xdotool", "windowsize", g.wid, "1200", "800")
-                e2e.wait_until(lambda: d.window_geometry(g.wid)[2:] == (1200, 800),
+                e2e.wait_until(lambda: d.window_geometry(g.wid) == (0, 0, 1200, 800),
                                what="the new size")
                 g.x, g.y, g.w, g.h = d.window_geometry(g.wid)
                 # Landscape: the design screen fills the height (scale 800 / 1920) and
@@ -151,22 +288,87 @@ class LarkspurMenus(unittest.TestCase):
             finally:
                 g.p.kill()
 
-    def test_broken_configuration_is_reported(self):
-        with tempfile.TemporaryDirectory() as tmp, e2e.Display(1200, 1600) as d:
-            stage = e2e.copy_stage("larkspur", tmp)
+    def test_broken_install_is_reported(self):
+        # A broken configuration or pattern file: the "Error" box, then exit -1.
+        cases = [("assets/config.json", '{"window": ', "config.json"),
+                 ("assets/patterns/l1-2.json",
+                  '{"track": [{"id": 0, "type": "curve", "from": [0, 0], "next": [3]}]}',
+                  'Pattern "assets/patterns/l1-2.json", record #1 (id 0): "next" names 3')]
+        for name, text, message in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp, \
+                    e2e.Display(1200, 1600) as d:
+                stage = e2e.copy_stage("larkspur", tmp)
+                with open(os.path.join(stage, name), "w") as f:
+                    f.write(text)
+                p = d.start("larkspur", cwd=stage)
+                try:
+                    wid = d.find_window("^Error$")
+                    self.assertEqual(d.window_name(wid), "Error")
+                    e2e.wait_until(lambda: message in p.stderr(), what="the error on stderr")
+                    self.assertIn("Error: ", p.stderr())
+                    d.focus(wid)
+                    d.key("Return")
+                    self.assertEqual(p.wait(10), 255)  # -1
+                finally:
+                    p.kill()
+
+class LarkspurWindow(unittest.TestCase):
+    def start_with_config(self, d, tmp, config):
+        stage = e2e.copy_stage("larkspur", tmp)
+        if config is not None:
             with open(os.path.join(stage, "assets", "config.json"), "w") as f:
-                f.write('{"window": ')
-            p = d.start("larkspur", cwd=stage, env=ENV)
-            try:
-                wid = d.find_window("^Error$")
-                self.assertEqual(d.window_name(wid), "Error")
-                e2e.wait_until(lambda: "config.json" in p.stderr(), what="the error on stderr")
-                self.assertIn("Error: ", p.stderr())
-                d.focus(wid)
-                d.key("Return")
-                self.assertEqual(p.wait(10), 255)  # -1
-            finally:
-                p.kill()
+                f.write(config)
+        return d.start("larkspur", cwd=stage)
+
+    def test_window_fits_its_display_centred(self):
+        cases = [
+            # screen, configuration, expected client geometry
+            ((1280, 1024), None, (370, 32, 540, 960)),  # the shipped 540 x 960
+            ((1920, 1080), None, (690, 60, 540, 960)),
+            ((1280, 1024), '{"window":{"width":100000,"height":100000}}', (0, 0, 1280, 1024)),
+            # No usable size: the opening 800 x 600 stays.
+            ((1280, 1024), '{"window":{"width":0}}', (240, 212, 800, 600)),
+            ((1280, 1024), '{}', (240, 212, 800, 600)),
+        ]
+        for screen, config, geometry in cases:
+            with self.subTest(screen=screen, config=config), \
+                    tempfile.TemporaryDirectory() as tmp, e2e.Display(*screen) as d:
+                p = self.start_with_config(d, tmp, config)
+                try:
+                    wid = d.find_window("^Larkspur$")
+                    e2e.wait_until(lambda: d.window_geometry(wid) == geometry,
+                                   what="window geometry %r" % (geometry,))
+                    # The menu is drawn: the window is in use, not just placed.
+                    e2e.wait_until(lambda: d.screenshot().count(INK, geometry) > 100,
+                                   what="the menu")
+                    self.assertTrue(p.running())
+                finally:
+                    p.kill()
+
+    def test_a_lost_display_ends_the_game_cleanly(self):
+        for how in ("server killed", "window killed"):
+            with self.subTest(how=how), e2e.Display(1280, 1024) as d:
+                g = Game(d)
+                try:
+                    g.lines(2)
+                    if how == "server killed":
+                        d.proc.kill()
+                        d.proc.wait(10)
+                    else:
+                        d.run("xkill", "-id", g.wid)
+                    self.assertEqual(g.p.wait(20), 1)
+                finally:
+                    g.p.kill()
+                self.assertEqual(g.p.stderr(), "Error: the connection to the display was lost\n")
+
+    def test_no_display_is_a_clear_error(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        p = e2e.Program("larkspur", env=env)
+        try:
+            self.assertEqual(p.wait(20), 1)
+        finally:
+            p.kill()
+        self.assertIn("Error: cannot open the window: no display\n", p.stderr())
 
 
 if __name__ == "__main__":

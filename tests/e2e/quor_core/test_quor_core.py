@@ -180,13 +180,19 @@ class QuorCore(unittest.TestCase):
                 p.kill()
 
     def test_no_display_is_a_clear_error(self):
+        # The sound system's own log is asked for: a program that plays nothing
+        # must not even open the sound device, so the error is all there is.
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        env.update(ALSOFT_DRIVERS="alsa", ALSOFT_LOGLEVEL="3")
         p = e2e.Program("quor_core_demo", env=env)
         try:
             self.assertEqual(p.wait(20), 1)
         finally:
             p.kill()
-        self.assertRegex(p.stderr(), r"(?m)^Error: cannot open the window: no display$")
+        err = p.stderr()
+        self.assertRegex(err, r"(?m)^Error: cannot open the window: no display$")
+        self.assertNotIn("ALSA lib", err)
+        self.assertNotIn("AL lib", err)
 
 
 if __name__ == "__main__":

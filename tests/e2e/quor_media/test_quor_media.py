@@ -115,6 +115,17 @@ class MediaDemo(unittest.TestCase):
             self.assertIn("\nFileName: data/sound/door.wav\n", out)
             self.assertIn("G door playing 1", lines)
 
+    def test_sound_system_errors_stay_quiet(self):
+        # ALSA on a machine without a sound card (as here) prints a screenful;
+        # with a card it opens quietly. Either way nothing reaches stderr.
+        with e2e.Display(640, 480) as d:
+            p, _, _, _ = self.start(d, {"ALSOFT_DRIVERS": "alsa"})
+            p.wait_output("door playing", timeout=20)
+            p.kill()
+            err = p.stderr()
+            self.assertNotIn("ALSA lib", err)
+            self.assertNotIn("AL lib", err)
+
     def test_runs_without_openal(self):
         env = {"ALSOFT_DRIVERS": "null", "QUOR_OPENAL_LIBRARY": "/nonexistent/libopenal.so.1"}
         with e2e.Display(640, 480) as d:

@@ -205,7 +205,7 @@ class Sundew(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.tmp, name)
 
-    def test_help_and_format_need_no_display(self):
+    def test_without_a_display(self):
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         for arg, want in (("--help", USAGE), ("--format", FORMAT)):
@@ -214,6 +214,13 @@ class Sundew(unittest.TestCase):
             self.assertEqual(r.returncode, 0, arg)
             self.assertEqual(r.stdout, want, arg)
             self.assertEqual(r.stderr, b"", arg)
+        # A map needs a window: without a display that is an error, not a crash.
+        write_atomic(self.path("maps/m.json"), "{ objects: [] }")
+        r = subprocess.run([BINARY, "maps/m.json"], cwd=self.tmp, env=env, capture_output=True,
+                           timeout=30)
+        self.assertEqual(r.returncode, 1)
+        self.assertTrue(r.stderr.endswith(b"Error: cannot open the window: no display\n"),
+                        r.stderr)
 
     def test_a_map_that_cannot_be_read_ends_the_viewer(self):
         write_atomic(self.path("maps/bad.json"), "{ objects: [ 1.5 ] }")
@@ -235,31 +242,24 @@ class Sundew(unittest.TestCase):
             self.assertEqual(v.title(), "Sun Dew")
             self.assertEqual((v.w, v.h), (800, 600))
             shot = v.wait_pixel(30, 520, MAGENTA)
-            # Shapes in their objects' colours at their objects' places.
-            self.assertEqual(v.pixel(12, 12, shot), RED)
-            self.assertEqual(v.pixel(58, 38, shot), RED)
-            self.assertEqual(v.pixel(62, 42, shot), BLACK)
-            self.assertEqual(v.pixel(200, 100, shot), GREEN)
-            self.assertEqual(v.pixel(226, 100, shot), GREEN)
-            self.assertEqual(v.pixel(234, 100, shot), BLACK)
-            self.assertEqual(v.pixel(120, 140, shot), BLUE)
-            self.assertEqual(v.pixel(120, 108, shot), BLACK)
-            self.assertEqual(v.pixel(305, 100, shot), YELLOW)  # second fan triangle
-            self.assertEqual(v.pixel(355, 55, shot), YELLOW)   # first one
-            # The sprite: the whole texture, its top-left corner at the object.
-            self.assertEqual(v.pixel(405, 205, shot), MAGENTA)
-            self.assertEqual(v.pixel(460, 225, shot), CYAN)
-            self.assertEqual(v.pixel(470, 205, shot), BLACK)
-            # Sub-objects after their parent, later objects over earlier ones.
-            self.assertEqual(v.pixel(502, 302, shot), WHITE)
-            self.assertEqual(v.pixel(515, 325, shot), RED)
-            self.assertEqual(v.pixel(525, 305, shot), BLUE)
-            # An animation without durations rests on frame 0, drawn at twice
-            # its object's offset.
-            self.assertEqual(v.pixel(200, 500, shot), MAGENTA)
-            self.assertEqual(v.pixel(100, 250, shot), BLACK)
-            # The missing texture draws nothing and is named once.
-            self.assertEqual(v.pixel(710, 110, shot), BLACK)
+            expected = [
+                # Shapes in their objects' colours at their objects' places.
+                (12, 12, RED), (58, 38, RED), (62, 42, BLACK),
+                (200, 100, GREEN), (226, 100, GREEN), (234, 100, BLACK),
+                (120, 140, BLUE), (120, 108, BLACK),
+                (305, 100, YELLOW), (355, 55, YELLOW),  # both triangles of the fan
+                # The sprite: the whole texture, its top-left corner at the object.
+                (405, 205, MAGENTA), (460, 225, CYAN), (470, 205, BLACK),
+                # Sub-objects after their parent, later objects over earlier ones.
+                (502, 302, WHITE), (515, 325, RED), (525, 305, BLUE),
+                # An animation without durations rests on frame 0, drawn at twice
+                # its object's offset.
+                (200, 500, MAGENTA), (100, 250, BLACK),
+                # The missing texture draws nothing (and is named once).
+                (710, 110, BLACK),
+            ]
+            for x, y, rgb in expected:
+                self.assertEqual(v.pixel(x, y, shot), rgb, (x, y))
             self.assertEqual(v.p.stdout().count("Missing texture file maps/late.tga\n"), 1)
             # Debug lines only while F4 is held.
             self.assertEqual(v.pixel(650, 450, shot), BLACK)

@@ -1,6 +1,9 @@
 // The application layer without a window: frames on an injected clock.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/application.h"
 #include "display/display.h"
 #include "tween/actuate.h"
@@ -74,6 +77,57 @@ TEST(AppHeadless, RenderAndResize) {
     EXPECT_EQ(a.window().height(), 1);
     stage->setSize(100, 100);
     EXPECT_EQ(resizes, 1);
+}
+
+TEST(AppHeadless, HoverFollowsPointerMovesOnly) {
+    double now = 0;
+    app::Application a;
+    a.create(config(200, 200), {true, [&] { return now; }});
+    auto stage = display::Lib::stagePtr();
+    stage->mouseMove(50, 50); // a resting pointer over nothing
+    // A screen opens under it: an entry right below the pointer.
+    auto entry = std::make_shared<display::Sprite>();
+    entry->graphics.beginFill(0x121212);
+    entry->graphics.drawRect(0, 0, 100, 100);
+    entry->graphics.endFill();
+    entry->buttonMode = true;
+    std::vector<std::string> seen;
+    entry->addEventListener(display::MouseEvent::MOUSE_OVER,
+                            [&](display::Event&) { seen.push_back("over"); });
+    stage->addChild(entry);
+    for (int i = 0; i < 3; ++i) {
+        now += 1.0 / 30;
+        a.frame();
+    }
+    EXPECT_TRUE(seen.empty()) << "nothing is marked before the pointer moves";
+    EXPECT_FALSE(stage->pointerOverButton());
+    stage->mouseMove(51, 50);
+    EXPECT_EQ(seen, std::vector<std::string>{"over"});
+    EXPECT_TRUE(stage->pointerOverButton());
+    // The screen goes away under the resting pointer: no hand over nothing.
+    stage->removeChild(entry.get());
+    EXPECT_FALSE(stage->pointerOverButton());
+}
+
+TEST(AppWindow, FitsAndCentresOnTheDisplay) {
+    struct Case {
+        const char* what;
+        app::Rect usable;
+        int w, h;
+        int left, top, right, bottom;
+        app::Rect want;
+    };
+    const Case cases[] = {
+        {"portrait on 1280 x 1024", {0, 0, 1280, 1024}, 540, 960, 0, 0, 0, 0, {370, 32, 540, 960}},
+        {"portrait on 1920 x 1080", {0, 0, 1920, 1080}, 540, 960, 0, 0, 0, 0, {690, 60, 540, 960}},
+        {"too large: clamped", {0, 0, 1280, 1024}, 100000, 100000, 0, 0, 0, 0, {0, 0, 1280, 1024}},
+        {"a frame counts", {0, 0, 1280, 1024}, 540, 2000, 2, 30, 2, 2, {370, 30, 540, 992}},
+        {"a second display", {1920, 0, 1280, 1024}, 800, 600, 0, 0, 0, 0, {2160, 212, 800, 600}},
+        {"a panel on top", {0, 40, 1920, 1040}, 540, 960, 0, 0, 0, 0, {690, 80, 540, 960}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::fitOnDisplay(c.usable, c.w, c.h, c.left, c.top, c.right, c.bottom), c.want)
+            << c.what;
 }
 
 } // namespace

@@ -2,6 +2,11 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+
+#include <string>
+#include <thread>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -28,7 +33,8 @@ TEST(Ansi, ColoursOfTheConsoleAttributes) {
     for (const Case& c : cases) {
         AnsiEncoder e;
         e.color(c.attr);
-        EXPECT_EQ(e.out(), c.sgr) << c.attr;
+        e.text("x");
+        EXPECT_EQ(e.out(), std::string(c.sgr) + "x") << c.attr;
     }
 }
 
@@ -47,7 +53,11 @@ TEST(Ansi, SendsOnlyWhatChanged) {
     e.text("\n");
     e.moveTo(0, 14);
     e.moveTo(25, 17);
-    EXPECT_EQ(e.out(), "\x1b[14;6H\x1b[93;49mHab\x1b[92m\x1b[44m\n\x1b[18;26H");
+    // Colours asked for and replaced before anything shows them cost nothing,
+    // nor does one for a line end.
+    EXPECT_EQ(e.out(), "\x1b[14;6H\x1b[93;49mHab\n\x1b[18;26H");
+    e.text("-");
+    EXPECT_EQ(e.out(), "\x1b[14;6H\x1b[93;49mHab\n\x1b[18;26H\x1b[92;44m-");
 
     e.out().clear();
     e.clearScreen();
@@ -57,7 +67,46 @@ TEST(Ansi, SendsOnlyWhatChanged) {
     e.forget();
     e.moveTo(8, 0);
     e.color(10);
-    EXPECT_EQ(e.out(), "\x1b[H\x1b[2J\t\x1b[1;9H\x1b[92;49m");
+    e.text("|");
+    EXPECT_EQ(e.out(), "\x1b[H\x1b[2J\t\x1b[1;9H\x1b[92;49m|");
+}
+
+TEST(Ansi, ABlankTakesOnlyTheBackground) {
+    struct Case {
+        const char* what;
+        console::Attr before, blank;
+        const char* out; // after the first "|"
+    };
+    const Case cases[] = {
+        {"same background: no colour at all", 10, 15, " "},
+        {"another background: only that", 10, 0x1F, "\x1b[44m "},
+    };
+    for (const Case& c : cases) {
+        AnsiEncoder e;
+        e.color(c.before);
+        e.text("|");
+        e.out().clear();
+        e.color(c.blank);
+        e.text(" ");
+        EXPECT_EQ(e.out(), c.out) << c.what;
+    }
+    // A drop falling one row: the emptied cell and the new one, 16 bytes.
+    AnsiEncoder e;
+    e.moveTo(10, 3);
+    e.color(10);
+    e.text("|");
+    e.out().clear();
+    e.moveTo(10, 3);
+    e.color(15);
+    e.text(" ");
+    e.moveTo(10, 4);
+    e.color(10);
+    e.text("|");
+    EXPECT_EQ(e.out(), "\x1b[4;11H \x1b[5;11H|");
+    // The blank's own foreground is sent once a glyph needs it.
+    e.color(15);
+    e.text(" H");
+    EXPECT_EQ(e.out(), "\x1b[4;11H \x1b[5;11H| \x1b[97mH");
 }
 
 TEST(Ansi, StopsTrackingAtTheRightEdgeAndOnUnknownBytes) {
@@ -114,8 +163,10 @@ TEST_F(Pipes, KeysArePolledAndTakenInOrder) {
     EXPECT_TRUE(t.kbhit());
     EXPECT_EQ(t.getch(), ',');
     EXPECT_FALSE(t.kbhit());
+    EXPECT_FALSE(t.inputEnded());
     endInput();
     EXPECT_FALSE(t.kbhit()) << "ended input is not a key";
+    EXPECT_TRUE(t.inputEnded());
     EXPECT_EQ(t.getch(), -1);
 }
 
@@ -243,6 +294,98 @@ TEST(Tty, DestructorRestoresAndLineInputEchoes) {
     termios after{};
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(master);
+    close(slave);
+}
+
+// Waits until the terminal is in line mode (the word is being read), then types.
+void typeWhenReading(int master, int slave, const std::string& keys) {
+    for (;;) {
+        termios now{};
+        tcgetattr(slave, &now);
+        if (now.c_lflag & ICANON)
+            break;
+        sched_yield();
+    }
+    ASSERT_EQ(::write(master, keys.data(), keys.size()), ssize_t(keys.size()));
+}
+
+TEST(Tty, CtrlDEndsOneReadNotTheInput) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    {
+        Terminal t(slave, slave);
+        // Ctrl-D alone, Enter alone, then the name: the word is still waited for.
+        std::thread typist([&] {
+            typeWhenReading(master, slave,
+                            "\x04\n\x04"
+                            "ann\n");
+        });
+        EXPECT_EQ(t.readWord(), "ann");
+        typist.join();
+        EXPECT_FALSE(t.inputEnded());
+        // A key after the prompt still arrives: the input did not end.
+        ASSERT_EQ(::write(master, "q", 1), 1);
+        EXPECT_EQ(t.getch(), 'q');
+    }
+    close(master);
+    close(slave);
+}
+
+TEST(Tty, AHungUpTerminalEndsTheInput) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    {
+        Terminal t(slave, slave);
+        std::thread closer([&] {
+            typeWhenReading(master, slave, "");
+            close(master);
+        });
+        EXPECT_EQ(t.readWord(), "");
+        closer.join();
+        EXPECT_TRUE(t.inputEnded());
+    }
+    close(slave);
+}
+
+TEST(Tty, AResizeAsksForTheWholePictureOnce) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    {
+        Terminal t(slave, slave);
+        EXPECT_FALSE(t.screenLost());
+        t.gotoXY(3, 2);
+        t.setColor(10);
+        t.put('|');
+        t.flush();
+        winsize ws{30, 100, 0, 0};
+        ioctl(master, TIOCSWINSZ, &ws);
+        raise(SIGWINCH);
+        EXPECT_TRUE(t.screenLost());
+        EXPECT_FALSE(t.screenLost()) << "once per loss";
+        // The same cell again: cursor and colour are sent afresh after the clear.
+        std::string drained;
+        char buf[512];
+        pollfd p{master, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+        }
+        t.gotoXY(3, 2);
+        t.setColor(10);
+        t.put('|');
+        t.flush();
+        while (poll(&p, 1, 2000) > 0 && (p.revents & POLLIN)) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            drained.append(buf, size_t(n));
+            if (drained.find('|') != std::string::npos)
+                break;
+        }
+        EXPECT_EQ(drained, "\x1b[49m\x1b[H\x1b[2J\x1b[3;4H\x1b[92m|");
+    }
     close(master);
     close(slave);
 }

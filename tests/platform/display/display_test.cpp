@@ -1,5 +1,5 @@
-// The display tree without a window: bounds, hit tests, events, frames,
-// baking into bitmaps and sounds.
+// The display tree without a window: bounds, hit tests, events, frames and
+// baking into bitmaps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "display/bitmapdata.h"
 #include "display/display.h"
-#include "display/sound.h"
+#include "display/random.h"
 
 using namespace display;
 
@@ -481,55 +481,25 @@ TEST(DisplayBitmapDraw, ZeroScaleDrawsNothingAndBadSizesThrow) {
     EXPECT_THROW(BitmapData::fromPng("/nonexistent/x.png"), std::runtime_error);
 }
 
-TEST(DisplaySounds, CompletionArrivesOnTheMainThreadAfterEveryLoop) {
-    SoundMixer::stopAll();
-    auto sound = Sound::fromSamples(std::vector<float>(2 * 4410, 0.25f)); // 0.1 s
-    EXPECT_NEAR(sound->length(), 100, 1e-9);
-    int done = 0;
-    auto ch = sound->play(0, 2, {0.5, 0});
-    ch->addEventListener(Event::SOUND_COMPLETE, [&](Event&) { ++done; });
-    SoundMixer::advance(0.15);
-    SoundMixer::dispatchCompletions();
-    EXPECT_EQ(done, 0);
-    // Mixed through a device: the volume applies.
-    std::vector<float> out(2 * 10);
-    SoundMixer::setDeviceActive(true);
-    SoundMixer::mix(out.data(), 10);
-    SoundMixer::setDeviceActive(false);
-    EXPECT_FLOAT_EQ(out[0], 0.125f);
-    SoundMixer::advance(0.06);
-    SoundMixer::dispatchCompletions();
-    EXPECT_EQ(done, 1);
-    EXPECT_EQ(SoundMixer::playingCount(), 0u);
-    // A stopped channel never completes.
-    auto stopped = sound->play();
-    stopped->addEventListener(Event::SOUND_COMPLETE, [&](Event&) { ++done; });
-    stopped->stop();
-    SoundMixer::advance(1);
-    SoundMixer::dispatchCompletions();
-    EXPECT_EQ(done, 1);
-    EXPECT_THROW(Sound::fromOgg("/nonexistent.ogg"), std::runtime_error);
-}
-
-TEST(DisplaySounds, CompletionListenerMayStartAndCollectAnotherSound) {
-    SoundMixer::stopAll();
-    auto sound = Sound::fromSamples(std::vector<float>(2 * 441, 0.25f)); // 10 ms
-    std::vector<int> log;
-    std::shared_ptr<SoundChannel> next;
-    auto ch = sound->play();
-    ch->addEventListener(Event::SOUND_COMPLETE, [&](Event&) {
-        log.push_back(1);
-        next = sound->play();
-        next->addEventListener(Event::SOUND_COMPLETE, [&](Event&) { log.push_back(2); });
-        SoundMixer::advance(0.02);
-        SoundMixer::dispatchCompletions();
-    });
-    SoundMixer::advance(0.02);
-    SoundMixer::dispatchCompletions();
-    EXPECT_EQ(log, (std::vector<int>{1, 2}));
-    SoundMixer::dispatchCompletions();
-    EXPECT_EQ(log, (std::vector<int>{1, 2}));
-    EXPECT_EQ(SoundMixer::playingCount(), 0u);
+TEST(DisplayRandom, OneSeedOneSequence) {
+    auto draw = [] {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i)
+            v.push_back(Random::next());
+        return v;
+    };
+    Random::setSource([] { return 0.25; });
+    Random::seed(7);
+    auto first = draw(); // seeding also drops a replaced source
+    Random::seed(7);
+    EXPECT_EQ(draw(), first);
+    Random::seed(8);
+    EXPECT_NE(draw(), first);
+    for (double r : first) {
+        EXPECT_GE(r, 0.0);
+        EXPECT_LT(r, 1.0);
+    }
+    Random::setSource(nullptr);
 }
 
 } // namespace

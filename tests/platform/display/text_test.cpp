@@ -106,6 +106,31 @@ TEST_F(DisplayText, AutoSizeSidesAndAlignment) {
     EXPECT_NEAR((l1 + r1) / 2.0, (l2 + r2) / 2.0, 3);
 }
 
+// A field keeps its lines from one layout to the next (a counter changes its
+// text every frame): what it shows must match a field laid out afresh.
+TEST_F(DisplayText, ChangedTextLooksLikeAFreshField) {
+    auto reused = field("Нажмите\nлюбимую клавишу\nчтобы начать", 40);
+    for (const char* text : {"0.000 km", "Выход\nНовая игра", "", "a\r\nb\n", "12.345 km", "1"}) {
+        SCOPED_TRACE(text);
+        reused->setText(text);
+        auto fresh = field(text, 40);
+        EXPECT_EQ(reused->numLines(), fresh->numLines());
+        EXPECT_EQ(reused->textWidth(), fresh->textWidth());
+        EXPECT_EQ(reused->textHeight(), fresh->textHeight());
+        ASSERT_EQ(reused->width(), fresh->width());
+        ASSERT_EQ(reused->height(), fresh->height());
+        BitmapData a(int(fresh->width()) + 1, int(fresh->height()) + 1, false, 0xFFFFFFFF);
+        BitmapData b(int(fresh->width()) + 1, int(fresh->height()) + 1, false, 0xFFFFFFFF);
+        a.draw(*reused);
+        b.draw(*fresh);
+        int differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differ += a.getPixel32(x, y) != b.getPixel32(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST_F(DisplayText, ColourChangesTheInk) {
     auto f = field("Новая игра", 72);
     f->setTextColor(0xFE0000);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+
 #include <atomic>
 
 #include "http_fixture.h"
@@ -81,6 +83,21 @@ TEST_F(InetTest, FailuresAndEarlyReturn) {
     long got = slow->Read(buf, sizeof buf, &keepGoing); // the trickle is 1 byte a time
     EXPECT_GE(got, 0);
     EXPECT_LT(got, 64);
+}
+
+TEST(InetProbe, LoopbackIsNoConnection) {
+    const unsigned up = IFF_UP | IFF_RUNNING;
+    struct Case {
+        std::vector<unsigned> interfaces;
+        inet::Connection expected;
+    };
+    for (const Case& c :
+         {Case{{}, inet::Connection::None}, Case{{up | IFF_LOOPBACK}, inet::Connection::None},
+          Case{{up | IFF_LOOPBACK, IFF_UP}, inet::Connection::None},
+          Case{{up | IFF_LOOPBACK, up}, inet::Connection::Lan},
+          Case{{up | IFF_BROADCAST}, inet::Connection::Lan}}) {
+        EXPECT_EQ(inet::ConnectionOf(c.interfaces), c.expected) << c.interfaces.size();
+    }
 }
 
 TEST(InetProbe, ReplaceableConnectivity) {

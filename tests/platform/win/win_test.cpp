@@ -223,7 +223,10 @@ TEST(WinText, Utf8ToCp1251) {
         {"\xc2\xab\xc2\xbb", {0xAB, 0xBB}}, // « »
         {"\xe2\x82\xac"
          "b",
-         {'b'}}, // euro sign dropped here
+         {0x88, 'b'}}, // euro sign
+        {"\xc3\xa9"
+         "b",
+         {'b'}}, // e acute has no place in 1251
         {"\xf0\x9f\x98\x80"
          "c",
          {'c'}}, // emoji dropped
@@ -240,6 +243,15 @@ TEST(WinText, Utf8ToCp1251) {
         win::detail::Utf8ToCp1251(c.in, got);
         EXPECT_EQ(got, c.out) << c.in;
     }
+}
+
+TEST(WinText, Utf8ToCodePage1252) {
+    std::vector<uint8_t> got;
+    // zhe dropped, e acute, u umlaut, euro sign
+    win::detail::Utf8ToCodePage("\xd0\xb6\xc3\xa9\xc3\xbc\xe2\x82\xac", 1252, got);
+    EXPECT_EQ(got, (std::vector<uint8_t>{0xE9, 0xFC, 0x80}));
+    EXPECT_FALSE(win::SetTextCodePage(866));
+    EXPECT_EQ(win::TextCodePage(), 1251);
 }
 
 TEST_F(TranslateFixture, MouseButtonsWheelAndDoubleClicks) {

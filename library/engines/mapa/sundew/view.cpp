@@ -31,9 +31,9 @@ bool LaunchArgs(PJson document, const std::string& mapName, std::vector<std::str
     if (!document->Find("edit", edit) || !edit->Find("launch", launch))
         return false;
     argv.clear();
-    argv.push_back(JsonArrayGet(launch, 0, ""));
+    argv.push_back(launch->Get(0, ""));
     for (int32_t i = 1; i < launch->Length(); ++i)
-        argv.push_back(SubstituteAll(JsonArrayGet(launch, i, ""), "$mapaname", mapName));
+        argv.push_back(SubstituteAll(launch->Get(i, ""), "$mapaname", mapName));
     return true;
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dcolors.h"
@@ -23,11 +25,16 @@ int Count(const std::string& line) {
 struct Probe : TWidget {
     bool TakesClicks = false;
     bool TakesEvents = false;
+    std::function<void()> OnRender; // runs inside DoRender
     void Init(PWidget parent, const std::string& name) {
         TWidget::Init(parent);
         FName = name;
     }
-    void DoRender() override { gLog.push_back("render " + FName); }
+    void DoRender() override {
+        gLog.push_back("render " + FName);
+        if (OnRender)
+            OnRender();
+    }
     void DoUpdate() override { gLog.push_back("update " + FName); }
     bool DoOnWindowEvent(PWindowEvent) override {
         gLog.push_back("event " + FName);
@@ -89,6 +96,85 @@ TEST_F(Gui2, EndingARootEndsEveryWidgetBelowItOnce) {
     EXPECT_TRUE(a.Sub.empty());
     EXPECT_EQ(a1.Parent, nullptr);
     root.Init(nullptr);
+}
+
+TEST_F(Gui2, OnlyWhatEndsInTheWalkedTreeChangesTheWalk) {
+    using Log = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::function<void(Probe& a, Probe& b, Probe& c, Probe& b1)> inRenderOfA;
+        Log rendered; // "render" lines after a's
+    };
+    const Case cases[] = {
+        {"a temporary widget made and dropped",
+         [](Probe&, Probe&, Probe&, Probe&) {
+             Probe temp;
+             temp.Init(nullptr, "temp");
+         },
+         {"render b", "render b1", "render c"}},
+        {"a widget of another GUI ended and released",
+         [](Probe&, Probe&, Probe&, Probe&) {
+             TGui other;
+             other.Init(nullptr);
+             auto w = std::make_unique<Probe>();
+             w->Init(&other, "other");
+             w->Done();
+             w.reset();
+             other.Done();
+         },
+         {"render b", "render b1", "render c"}},
+        {"a widget of another GUI ended on another thread",
+         [](Probe&, Probe&, Probe&, Probe&) {
+             std::thread([] {
+                 TGui other;
+                 other.Init(nullptr);
+                 Probe w;
+                 w.Init(&other, "other");
+                 other.Done();
+             }).join();
+         },
+         {"render b", "render b1", "render c"}},
+        {"a later sibling ended: only it is skipped",
+         [](Probe&, Probe& b, Probe&, Probe&) { b.Done(); },
+         {"render c"}},
+        {"a widget below a later sibling ended",
+         [](Probe&, Probe&, Probe&, Probe& b1) { b1.Done(); },
+         {"render b", "render c"}},
+        {"the widget itself ended: its parent's walk goes on",
+         [](Probe& a, Probe&, Probe&, Probe&) { a.Done(); },
+         {"render b", "render b1", "render c"}},
+    };
+    for (const Case& k : cases) {
+        Probe a, b, c, a1, b1;
+        a.Init(&root, "a");
+        a1.Init(&a, "a1");
+        b.Init(&root, "b");
+        b1.Init(&b, "b1");
+        c.Init(&root, "c");
+        a.OnRender = [&] { k.inRenderOfA(a, b, c, b1); };
+        gLog.clear();
+        root.Render();
+        Log rendered;
+        for (const std::string& line : gLog)
+            if (line.rfind("render ", 0) == 0 && line != "render a" && line != "render a1")
+                rendered.push_back(line);
+        EXPECT_EQ(rendered, k.rendered) << k.what;
+        a.OnRender = nullptr;
+        for (Probe* w : {&a, &b, &c})
+            w->Done();
+    }
+}
+
+TEST_F(Gui2, AWidgetReleasedByItsOwnRenderEndsOnlyItsWalk) {
+    auto doomed = std::make_unique<Probe>();
+    doomed->Init(&root, "doomed");
+    Probe kid, after;
+    kid.Init(doomed.get(), "kid");
+    after.Init(&root, "after");
+    doomed->OnRender = [&] { doomed.reset(); };
+    root.Render();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"render doomed", "render after"}));
+    EXPECT_EQ(kid.Parent, nullptr);
 }
 
 TEST_F(Gui2, AHandledClickStopsOnlyItsOwnSubtree) {

@@ -59,7 +59,8 @@ void ReadsBack(TMapa& m) {
 
 void Animate(TMapaObject& o) {
     for (int32_t dt : {0, 30, -5, 1000, INT32_MAX, 7})
-        o.Anim.Animate(dt);
+        if (o.Anim)
+            o.Anim->Animate(dt);
     for (TMapaObject& s : o.Sub)
         Animate(s);
 }
@@ -68,12 +69,18 @@ void Animate(TMapaObject& o) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TFatalTrap trap;
-    static const bool ready = [] {
+    // The maps name their files relative to the current directory: work in a
+    // folder of our own, and give libFuzzer its directory back after each run
+    // (it writes corpus and crash files relative to it).
+    static const fs::path home = fs::current_path();
+    static const fs::path work = [] {
         std::string t = (fs::temp_directory_path() / "mapafuzz.XXXXXX").string();
-        fs::current_path(::mkdtemp(t.data()));
-        return true;
+        return fs::path(::mkdtemp(t.data()));
     }();
-    (void)ready;
+    fs::current_path(work);
+    struct TBack {
+        ~TBack() { fs::current_path(home); }
+    } back;
     static time_t stamp = 1700000000;
 
     std::vector<std::string> parts(1);

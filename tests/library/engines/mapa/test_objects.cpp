@@ -45,8 +45,7 @@ TEST_F(MapaObjects, DescriptionsAndTheirDefaults) {
 
     const TMapaObject& tri = m.FObjects[2];
     EXPECT_EQ(tri.Shape, MS_TRIANGLE);
-    EXPECT_EQ(std::vector<float>(tri.Tri, tri.Tri + 6),
-              (std::vector<float>{-20, 0, 20, 0, 0, -50}));
+    EXPECT_EQ(tri.Coords, (std::vector<int32_t>{-20, 0, 20, 0, 0, -50}));
 
     EXPECT_EQ(m.FObjects[3].Shape, MS_POLYGON);
     EXPECT_EQ(m.FObjects[3].Coords, (std::vector<int32_t>{0, 0, 10, 0, 10, 0, 0, 10}));
@@ -208,8 +207,8 @@ TEST_F(MapaObjects, AnimationTexturesAreFilesOfTheMapAndSurviveReloadsUnchanged)
     TMapa m;
     Load(m, "main.json");
     EXPECT_NE(m.FObjects[0].JsonAnim, nullptr);
-    EXPECT_EQ(m.FObjects[0].Anim.FCached.size(), 2u);
-    EXPECT_FALSE(m.FObjects[1].Anim.FCached[0].HasTex);
+    EXPECT_EQ(m.FObjects[0].Anim->FCached.size(), 2u);
+    EXPECT_FALSE(m.FObjects[1].Anim->FCached[0].HasTex);
     EXPECT_EQ(m.FObjects[2].JsonAnim, nullptr);
     EXPECT_EQ(uploads.count, 1);
     std::vector<std::string> deps;
@@ -221,7 +220,7 @@ TEST_F(MapaObjects, AnimationTexturesAreFilesOfTheMapAndSurviveReloadsUnchanged)
     Write("main.json", R"({ animations: { spin: { tex: "a.tex", dt: 50, sprite: { c: 3 } } },
                             objects: [ { anim: "spin" } ] })");
     EXPECT_TRUE(m.Reload());
-    EXPECT_EQ(m.FObjects[0].Anim.FCached.size(), 3u);
+    EXPECT_EQ(m.FObjects[0].Anim->FCached.size(), 3u);
     EXPECT_EQ(uploads.count, 1);
     EXPECT_TRUE(uploads.freed.empty());
     // The texture changed: uploaded again, the old one freed.
@@ -229,14 +228,14 @@ TEST_F(MapaObjects, AnimationTexturesAreFilesOfTheMapAndSurviveReloadsUnchanged)
     EXPECT_TRUE(m.Reload());
     EXPECT_EQ(uploads.count, 2);
     EXPECT_EQ(uploads.freed, (std::vector<uint32_t>{1}));
-    EXPECT_EQ(m.FObjects[0].Anim.FCached[2].Tex.Value.Width, 32);
+    EXPECT_EQ(m.FObjects[0].Anim->FCached[2].Tex.Value.Width, 32);
     // A missing frame texture that appears reloads the map too.
     Write("main.json", R"({ animations: { gone: { tex: "none.tex", sprite: { c: 1 } } },
                             objects: [ { anim: "gone" } ] })");
     EXPECT_TRUE(m.Reload());
     Write("none.tex", "4x4");
     EXPECT_TRUE(m.Reload());
-    EXPECT_TRUE(m.FObjects[0].Anim.FCached[0].HasTex);
+    EXPECT_TRUE(m.FObjects[0].Anim->FCached[0].HasTex);
 }
 
 } // namespace

@@ -153,8 +153,9 @@ TEST_F(Scenes, BackgroundSwitchShowsTheLoadingSceneAndSwapsOnTheMainThread) {
         });
     };
     SceneManager.Switch(&b, true);
-    // The loading scene is active from the moment Switch returns...
-    EXPECT_TRUE(loading.FLoaded);
+    // The loading scene is active from the moment Switch returns, shown but
+    // not loaded by the switch...
+    EXPECT_FALSE(loading.FLoaded);
     EXPECT_EQ(SceneManager.FActive, (std::vector<PScene>{&loading}));
     EXPECT_TRUE(SceneManager.FLoading);
     // ...and stays so, whatever the loader does, until the main thread takes over.
@@ -166,8 +167,21 @@ TEST_F(Scenes, BackgroundSwitchShowsTheLoadingSceneAndSwapsOnTheMainThread) {
     EXPECT_NE(loadThread, std::this_thread::get_id());
     EXPECT_EQ(workThread, std::this_thread::get_id());
     EXPECT_TRUE(activeDuringWork);
-    EXPECT_EQ(gLog, (Log{"loading load", "a unload", "b load"}));
+    EXPECT_EQ(gLog, (Log{"a unload", "b load"}));
+    EXPECT_FALSE(loading.FLoaded);
     EXPECT_FALSE(SceneManager.FinishSwitch(true)); // nothing left to finish
+}
+
+TEST_F(Scenes, ALoadingSceneTheProgramLoadedStaysLoadedAndIsNotLoadedAgain) {
+    Probe loading("loading"), a("a");
+    SceneManager.SetLoadingScene(&loading, true);
+    loading.Load();
+    gLog.clear();
+    SceneManager.Switch(&a, true);
+    SceneManager.FinishSwitch(true);
+    EXPECT_EQ(gLog, (Log{"a load"}));
+    EXPECT_TRUE(loading.FLoaded);
+    EXPECT_EQ(SceneManager.FActive, (std::vector<PScene>{&a}));
 }
 
 TEST_F(Scenes, ThousandBackgroundSwitchesAlwaysEndOnTheNextScene) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uber2.h"
@@ -182,6 +183,52 @@ TEST_F(UberWorld, ReleasingTheWorldFromAnUpdateEndsTheWalk) {
     EXPECT_EQ(gLog[1], "update b");
     EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "update c"), 0);
     EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "update filler"), 0);
+}
+
+TEST_F(UberWorld, ReleasingAnotherWorldOrEndingAnEntityLeavesTheRestOfTheWalk) {
+    using Log = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::function<void(Probe* b)> inUpdateOfA;
+        Log after; // update lines after a's
+    };
+    const Case cases[] = {
+        {"another world made and released",
+         [](Probe*) {
+             TWorld other;
+             other.Init(nullptr);
+             Spawn(other, "elsewhere");
+             other.Done();
+         },
+         {"update b", "update b1", "update c"}},
+        {"another world released on another thread",
+         [](Probe*) {
+             std::thread([] {
+                 TWorld other;
+                 other.Init(nullptr);
+                 for (int i = 0; i < 100; ++i)
+                     Spawn(other, "elsewhere");
+             }).join();
+         },
+         {"update b", "update b1", "update c"}},
+        {"a later sibling ended: only it is skipped", [](Probe* b) { b->Done(); }, {"update c"}},
+    };
+    for (const Case& k : cases) {
+        world.Init(nullptr);
+        Probe* a = Spawn(world, "a");
+        Probe* b = Spawn(world, "b");
+        Spawn(world, "b1", b);
+        Spawn(world, "c");
+        a->OnUpdateAction = [&] { k.inUpdateOfA(b); };
+        gLog.clear();
+        world.Update();
+        Log after;
+        for (const std::string& line : gLog)
+            if (line.rfind("update ", 0) == 0 && line != "update a")
+                after.push_back(line);
+        EXPECT_EQ(after, k.after) << k.what;
+        world.Done();
+    }
 }
 
 // A type near the slot's size still fits (the static_assert guards larger ones).

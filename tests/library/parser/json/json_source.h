@@ -1,10 +1,13 @@
 // Streams of every kind the reader treats differently, all over the same bytes.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -12,11 +15,56 @@
 #include "dstreammem.h"
 #include "dstreamrewinder.h"
 
-enum class Source { Memory, File, Other };
+enum class Source { Memory, File, Other, Pipe };
 
 inline const char* SourceName(Source s) {
-    return s == Source::Memory ? "memory" : s == Source::File ? "file" : "rewinder";
+    switch (s) {
+    case Source::Memory:
+        return "memory";
+    case Source::File:
+        return "file";
+    case Source::Other:
+        return "rewinder";
+    default:
+        return "pipe";
+    }
 }
+
+// Writes bytes into a pipe from a thread of its own (a pipe holds only so much)
+// and closes it; the reading end is opened by name as a file stream, as a program
+// reading "/dev/stdin" does.
+class PipeWriter {
+public:
+    explicit PipeWriter(const std::string& bytes) {
+        std::signal(SIGPIPE, SIG_IGN); // a reader that stops early ends the writer
+        int fds[2];
+        if (pipe(fds) != 0)
+            std::abort();
+        FReadName = "/dev/fd/" + std::to_string(fds[0]);
+        FReadFd = fds[0];
+        FThread = std::thread([fd = fds[1], bytes] {
+            for (size_t done = 0; done < bytes.size();) {
+                ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+                if (n <= 0)
+                    break;
+                done += size_t(n);
+            }
+            close(fd);
+        });
+    }
+    // Once the stream has opened the pipe by name, our own descriptor can go.
+    PStream Open() {
+        PStream stream = TStreamFile::Create(FReadName, FM_READ);
+        close(FReadFd);
+        return stream;
+    }
+    ~PipeWriter() { FThread.join(); }
+
+private:
+    std::string FReadName;
+    int FReadFd = -1;
+    std::thread FThread;
+};
 
 // Owns the stream and what it reads from.
 class TestSource {
@@ -41,10 +89,15 @@ public:
             FStream = TStreamRewinder::Create(
                 TStreamMem::Create(FBytes.data(), int64_t(FBytes.size()) - 1, false), true);
             break;
+        case Source::Pipe:
+            FPipe = std::make_unique<PipeWriter>(FBytes);
+            FStream = FPipe->Open();
+            break;
         }
     }
     ~TestSource() {
         TObject::Free(FStream);
+        FPipe.reset();
         if (!FPath.empty())
             std::remove(FPath.c_str());
     }
@@ -55,5 +108,6 @@ public:
 private:
     std::string FBytes;
     std::string FPath;
+    std::unique_ptr<PipeWriter> FPipe;
     PStream FStream = nullptr;
 };

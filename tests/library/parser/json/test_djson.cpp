@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "djson.h"
+#include "dstreammem.h"
 
 namespace {
 
@@ -167,6 +168,190 @@ TEST(DJson, EnumeratesItemsInOrder) {
     ASSERT_TRUE(e.MoveNext());
     EXPECT_EQ(e.Item, &json.FItems[0]);
     json.Done();
+}
+
+// Documents made by the reader and changed afterwards: what is added lives as long as
+// the document, whatever happens to the texts it came from. ASan checks the rest.
+PJson ParseText(std::string text, TJson& json) {
+    TStreamMem stream;
+    stream.Init(text.data(), int64_t(text.size()), false);
+    EXPECT_TRUE(ParseJson(&stream, json, false));
+    stream.Done();
+    return &json;
+}
+
+TEST(DJsonDocument, AddedAfterParsingLivesWithTheDocument) {
+    TJson json;
+    json.Init();
+    ParseText("{obj: {a: 1}, arr: [1], s: \"a text longer than seven\"}", json);
+    PJson obj = json.Get("obj", EmptyJson());
+    PJsonArray arr = json.Get("arr", EmptyJsonArray());
+    for (int i = 0; i < 20; ++i) {
+        std::string name = "a long name number " + std::to_string(i);
+        obj->Add(name, "value " + std::string(i, '*')); // both texts die right after
+    }
+    for (int i = 2; i <= 100; ++i) {
+        TJsonValue v = IntValue(i);
+        arr->Add(&v);
+    }
+    {
+        TJsonValue text;
+        text._Type = JSON_STRING;
+        text.S = "a heap text that the document copies";
+        obj->Add("copied", &text);
+    }
+    PJson own = TJson::Create(); // a document of its own, freed by json.Done
+    own->Add("inner", "an inner text, also long");
+    json.Add("own", own);
+
+    EXPECT_EQ(obj->Length(), 22);
+    EXPECT_EQ(obj->Get("a", 0), 1);
+    EXPECT_EQ(obj->Get("a long name number 19", ""), "value " + std::string(19, '*'));
+    EXPECT_EQ(obj->Get("copied", ""), "a heap text that the document copies");
+    ASSERT_EQ(arr->Length(), 100);
+    EXPECT_EQ(arr->Get(99, 0), 100);
+    EXPECT_EQ(json.Get("s", ""), "a text longer than seven");
+    std::string line = JsonToString(&json);
+    EXPECT_NE(line.find("\"a long name number 7\" : \"value *******\""), std::string::npos);
+    EXPECT_NE(line.find("\"own\" : { \"inner\" : \"an inner text, also long\" }"),
+              std::string::npos);
+    json.Done();
+}
+
+TEST(DJsonDocument, TextsSetInPlaceAreFreedWithTheDocument) {
+    TJson json;
+    json.Init();
+    ParseText("{first: \"x\", second: {deep: [\"y\"]}}", json);
+    PJsonItem item;
+    ASSERT_TRUE(json.Find("first", item));
+    item->Name = "renamed to something long";
+    item->Value.S = "replaced by a text of some length";
+    PJsonArray deep = json.Get("second", EmptyJson())->Get("deep", EmptyJsonArray());
+    deep->FItems[0].S = "replaced deep inside as well";
+    EXPECT_EQ(json.Get("renamed to something long", ""), "replaced by a text of some length");
+    EXPECT_EQ(std::string(deep->FItems[0].S), "replaced deep inside as well");
+    json.Done(); // LeakSanitizer reports any of the three left behind
+}
+
+TEST(DJsonValue, CopiesKeepTheirTexts) {
+    TJsonValue copy;
+    {
+        TJsonValue original = TextValue("a text on the heap, not short");
+        copy = original;
+        original.S = "changed afterwards";
+    }
+    EXPECT_EQ(copy.S, "a text on the heap, not short");
+    TJsonValue moved(std::move(copy));
+    EXPECT_EQ(moved.S, "a text on the heap, not short");
+
+    // S set before the type, as records are often filled.
+    TJsonValue later;
+    later.S = "set before its type was";
+    later._Type = JSON_STRING;
+    EXPECT_EQ(later.S, "set before its type was");
+    TJsonValue number = IntValue(5);
+    EXPECT_EQ(number.S, ""); // a number has no text
+
+    later.Release();
+    EXPECT_EQ(later._Type, JSON_NULL);
+    EXPECT_EQ(later.S, "");
+}
+
+TEST(DJsonValue, BareWordsKeepTheirWord) {
+    TJson json;
+    json.Init();
+    ParseText("{a: null, b: true, c: false, d: word}", json);
+    const std::pair<const char*, TJsonType> expected[] = {{"null", JSON_NULL},
+                                                          {"true", JSON_BOOLEAN},
+                                                          {"false", JSON_BOOLEAN},
+                                                          {"word", JSON_STRING}};
+    ASSERT_EQ(json.Length(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(json.FItems[size_t(i)].Value.S, expected[i].first);
+        EXPECT_EQ(json.FItems[size_t(i)].Value._Type, expected[i].second);
+    }
+    json.Done();
+}
+
+TEST(DJsonDocument, FreeingANestedContainerOnlyEmptiesIt) {
+    TJson json;
+    json.Init();
+    ParseText("{a: {b: [1, {c: 2}]}, n: 3}", json);
+    PJson a = json.Get("a", EmptyJson());
+    TObject::Free(a); // it lives in the document's storage: emptied, not freed
+    EXPECT_EQ(json.Get("a", EmptyJson()), a);
+    EXPECT_EQ(a->Length(), 0);
+    EXPECT_EQ(json.Get("n", 0), 3);
+    a->Add("again", "usable after being emptied");
+    EXPECT_EQ(a->Get("again", ""), "usable after being emptied");
+
+    PJsonItem item = json.Add("own", JSON_OBJECT);
+    item->Value.O = TJson::Create();
+    item->Value.O->Add("x", "y");
+    item->Value.Release(); // a document of its own is freed
+    EXPECT_EQ(item->Value._Type, JSON_NULL);
+    json.Add("never filled", JSON_OBJECT);
+    json.Add("nor this", JSON_ARRAY);
+    json.Done();
+}
+
+TEST(DJsonDocument, ParsingAgainReleasesTheOldTree) {
+    TJson json;
+    json.Init();
+    ParseText("{old: {list: [1, 2, 3], text: \"an old text, long enough\"}}", json);
+    json.Get("old", EmptyJson())->Add("more", TJson::Create());
+    ParseText("{fresh: 1}", json); // no Done in between
+    EXPECT_EQ(json.Length(), 1);
+    EXPECT_EQ(json.Get("fresh", 0), 1);
+    EXPECT_EQ(json.Get("old", EmptyJson()), EmptyJson());
+    // No Done at all: the destructor releases the document.
+}
+
+TEST(DJsonDocument, NamesAroundTheInlineLimit) {
+    const char* names[] = {"", "a", "seven77", "eight888", "a name much longer than that"};
+    TJson json;
+    json.Init();
+    for (int i = 0; i < 5; ++i) {
+        TJsonValue v = IntValue(i);
+        json.Add(names[i], &v);
+    }
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(json.Get(names[i], -1), i) << '"' << names[i] << '"';
+    for (const char* missing : {"seven7", "eight88", "eight8888", "a name much longer than thaT"})
+        EXPECT_EQ(json.Get(missing, -1), -1) << missing;
+    std::string line = JsonToString(&json);
+    TJson back;
+    back.Init();
+    ParseText(line, back);
+    EXPECT_EQ(JsonToString(&back), line);
+    back.Done();
+    json.Done();
+}
+
+TEST(DJsonStorage, ContainersAndTextsMadeForADocument) {
+    // How a copy is built into a document: containers and texts from its storage.
+    TJson json;
+    json.Init();
+    TJsonStorage* storage = json.Storage();
+    PJson child = storage->NewObject();
+    child->Add("k", "a text of more than seven bytes");
+    PJsonArray list = storage->NewArray(2);
+    for (int i = 0; i < 5; ++i) { // past the capacity it was made with
+        TJsonValue v = IntValue(i);
+        list->Add(&v);
+    }
+    TJsonValue value;
+    value._Type = JSON_OBJECT;
+    value.O = child;
+    json.Add("child", &value);
+    PJsonItem item = json.Add("list", JSON_ARRAY);
+    item->Value.A = list;
+    TJsonText shared = storage->Text("a long name from the storage");
+    json.Add(shared, JSON_NULL);
+    EXPECT_EQ(JsonToString(&json),
+              "{ \"child\" : { \"k\" : \"a text of more than seven bytes\" }, "
+              "\"list\" : [ 0, 1, 2, 3, 4 ], \"a long name from the storage\" : null }");
+    json.Done(); // the storage's own containers go with it: no double free
 }
 
 } // namespace

@@ -46,6 +46,10 @@ TEST(JsonMerge, ObjectsMergeByNameArraysAppendScalarsStay) {
          "{ \"s\" : \"keep\", \"t\" : null, \"u\" : false }"},
         {"{}", "{ z: [ { y: [] } ], a: \"x\" }", "{ \"z\" : [ { \"y\" : [  ] } ], \"a\" : \"x\" }"},
         {"{ a: 1 }", "{}", "{ \"a\" : 1 }"},
+        {"{ o: { l: [] } }",
+         "{ t: \"a text longer than inline\", o: { l: [\"one more long text\"] } }",
+         "{ \"o\" : { \"l\" : [ \"one more long text\" ] }, \"t\" : \"a text longer than inline\" "
+         "}"},
         // Nested all the way down: arrays inside merged objects append.
         {"{ o: { p: { q: [1] } } }", "{ o: { p: { q: [2, 3], r: 4 } } }",
          "{ \"o\" : { \"p\" : { \"q\" : [ 1, 2, 3 ], \"r\" : 4 } } }"},
@@ -56,9 +60,10 @@ TEST(JsonMerge, ObjectsMergeByNameArraysAppendScalarsStay) {
     for (const Case& c : cases) {
         TDoc into = Doc(c.into), from = Doc(c.from);
         const std::string fromBefore = Str(from.get());
-        MergeJson(into.get(), from.get());
-        EXPECT_EQ(Str(into.get()), c.want) << c.into << " <- " << c.from;
+        into->Merge(from.get());
         EXPECT_EQ(Str(from.get()), fromBefore) << "the source changed";
+        from.reset(); // what was merged lives in the destination's own memory
+        EXPECT_EQ(Str(into.get()), c.want) << c.into << " <- " << c.from;
     }
 }
 
@@ -66,20 +71,20 @@ TEST(JsonMerge, ValuesAndArrays) {
     TDoc d = Doc("{ a: [1], b: [2, { c: 3 }], o: { x: 1 }, i: 4 }");
     PJsonItem a = nullptr, b = nullptr, o = nullptr, i = nullptr;
     ASSERT_TRUE(d->Find("a", a) && d->Find("b", b) && d->Find("o", o) && d->Find("i", i));
-    MergeJsonArray(a->Value.A, b->Value.A);
+    a->Value.A->Merge(b->Value.A);
     MergeJsonValue(o->Value, i->Value); // object into integer: nothing
     MergeJsonValue(i->Value, o->Value); // integer into object: nothing
     EXPECT_EQ(Str(d.get()), "{ \"a\" : [ 1, 2, { \"c\" : 3 } ], \"b\" : [ 2, { \"c\" : 3 } ], "
                             "\"o\" : { \"x\" : 1 }, \"i\" : 4 }");
     // The appended object is a copy: changing it leaves the source alone.
-    MergeJson(JsonArrayGet(a->Value.A, 2, PJson(nullptr)), Doc("{ d: 4 }").get());
-    EXPECT_EQ(Str(JsonArrayGet(b->Value.A, 1, EmptyJson())), "{ \"c\" : 3 }");
+    a->Value.A->Get(2, PJson(nullptr))->Merge(Doc("{ d: 4 }").get());
+    EXPECT_EQ(Str(b->Value.A->Get(1, EmptyJson())), "{ \"c\" : 3 }");
     // Into itself: each value once, no endless growth.
-    MergeJsonArray(a->Value.A, a->Value.A);
+    a->Value.A->Merge(a->Value.A);
     EXPECT_EQ(JsonArrayToString(a->Value.A),
               "[ 1, 2, { \"c\" : 3, \"d\" : 4 }, 1, 2, { \"c\" : 3, \"d\" : 4 } ]");
     TDoc self = Doc("{ n: [1], o: { p: [2] } }");
-    MergeJson(self.get(), self.get());
+    self->Merge(self.get());
     EXPECT_EQ(Str(self.get()), "{ \"n\" : [ 1, 1 ], \"o\" : { \"p\" : [ 2, 2 ] } }");
 }
 
@@ -88,22 +93,33 @@ TEST(JsonClone, SharesNothingWithItsSource) {
                              "{ \"quote\\\"d\" : \"back\\\\slash\" }"}) {
         TDoc src = Doc(text);
         const std::string before = Str(src.get());
-        TDoc copy(CloneJson(src.get()));
+        TDoc copy(src->Clone());
         EXPECT_EQ(Str(copy.get()), before);
-        MergeJson(copy.get(), Doc("{ n: [3], o: { p: [4], r: 5 }, new: {} }").get());
+        copy->Merge(Doc("{ n: [3], o: { p: [4], r: 5 }, new: {} }").get());
         EXPECT_EQ(Str(src.get()), before) << text;
     }
     TDoc src = Doc("{ a: [ [1], { b: 2 } ] }");
-    std::unique_ptr<TJsonArray, void (*)(TJsonArray*)> arr(
-        CloneJsonArray(src->Get("a", EmptyJsonArray())), [](TJsonArray* a) { TObject::Free(a); });
+    std::unique_ptr<TJsonArray, void (*)(TJsonArray*)> arr(src->Get("a", EmptyJsonArray())->Clone(),
+                                                           [](TJsonArray* a) { TObject::Free(a); });
     EXPECT_EQ(JsonArrayToString(arr.get()), "[ [ 1 ], { \"b\" : 2 } ]");
-    EXPECT_NE(JsonArrayGet(arr.get(), 1, PJson(nullptr)),
-              JsonArrayGet(src->Get("a", EmptyJsonArray()), 1, PJson(nullptr)));
+    EXPECT_NE(arr->Get(1, PJson(nullptr)), src->Get("a", EmptyJsonArray())->Get(1, PJson(nullptr)));
     TJsonValue v;
     CloneJsonValue(src->FItems[0].Value, v);
     EXPECT_EQ(v._Type, JSON_ARRAY);
     EXPECT_NE(v.A, src->FItems[0].Value.A);
     TObject::Free(v.A);
+}
+
+TEST(JsonItem, CloneFromAndAddPutADeepCopyIntoADocument) {
+    TDoc src = Doc("{ k: { a: [1, \"a text longer than inline\"] } }");
+    TJsonItem item;
+    item.CloneFrom(src->FItems[0]);
+    TDoc dst = Doc("{ x: 1 }");
+    PJsonItem stored = dst->Add(item);
+    EXPECT_EQ(stored, &dst->FItems[1]);
+    src.reset(); // the copy does not live in its source's document
+    EXPECT_EQ(Str(dst.get()),
+              "{ \"x\" : 1, \"k\" : { \"a\" : [ 1, \"a text longer than inline\" ] } }");
 }
 
 TEST(JsonArrayAccess, TypedGetFindAndHigh) {
@@ -121,16 +137,16 @@ TEST(JsonArrayAccess, TypedGetFindAndHigh) {
                           {3, "def", false, false},
                           {-1, "def", false, false}};
     for (const Case& c : cases) {
-        EXPECT_EQ(JsonArrayGet(a, c.index, "def"), c.get) << c.index;
+        EXPECT_EQ(a->Get(c.index, "def"), c.get) << c.index;
         std::string text = "stale";
-        EXPECT_EQ(JsonArrayFind(a, c.index, text), c.found) << c.index;
+        EXPECT_EQ(a->Find(c.index, text), c.found) << c.index;
         EXPECT_EQ(text, c.found ? c.get : "") << c.index;
-        EXPECT_EQ(JsonArrayGet(a, c.index, EmptyJson()) != EmptyJson(), c.object) << c.index;
+        EXPECT_EQ(a->Get(c.index, EmptyJson()) != EmptyJson(), c.object) << c.index;
     }
-    EXPECT_EQ(JsonArrayHigh(a), 2);
-    EXPECT_EQ(JsonArrayHigh(d->Get("e", EmptyJsonArray())), -1);
-    EXPECT_EQ(JsonHigh(d.get()), 1);
-    EXPECT_EQ(JsonHigh(EmptyJson()), -1);
+    EXPECT_EQ(a->High(), 2);
+    EXPECT_EQ(d->Get("e", EmptyJsonArray())->High(), -1);
+    EXPECT_EQ(d->High(), 1);
+    EXPECT_EQ(EmptyJson()->High(), -1);
 }
 
 TEST(JsonDump, OneLineOnStandardOutput) {

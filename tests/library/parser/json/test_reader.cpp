@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "dexception.h"
 #include "djson.h"
@@ -8,7 +11,7 @@
 
 namespace {
 
-const Source kSources[] = {Source::Memory, Source::File, Source::Other};
+const Source kSources[] = {Source::Memory, Source::File, Source::Other, Source::Pipe};
 
 // Parses the exact bytes; returns the fatal message, or "" on success.
 std::string ParseError(Source kind, const std::string& bytes, bool strict, TJson& json) {
@@ -233,6 +236,16 @@ TEST(DJsonReader, StrictAcceptsTrailingCommasAndAlternativeSeparators) {
     EXPECT_EQ(json.Length(), 0);
 }
 
+// Reads what is left of a stream.
+std::string Rest(PStream stream) {
+    std::string rest;
+    char buffer[4096];
+    int32_t n;
+    while ((n = stream->Read(buffer, int32_t(sizeof buffer))) > 0)
+        rest.append(buffer, size_t(n));
+    return rest;
+}
+
 TEST(DJsonReader, StreamStandsBehindTheDocument) {
     const std::string text = "{\"a\":[1,2]} tail";
     for (Source kind : kSources) {
@@ -240,9 +253,53 @@ TEST(DJsonReader, StreamStandsBehindTheDocument) {
         TJson json;
         json.Init();
         ASSERT_TRUE(ParseJson(source.Stream(), json, true));
-        EXPECT_EQ(source.Stream()->GetPosition(), 11) << SourceName(kind);
+        // A pipe cannot tell its position; what it still holds shows it.
+        if (kind != Source::Pipe) {
+            EXPECT_EQ(source.Stream()->GetPosition(), 11) << SourceName(kind);
+        }
+        EXPECT_EQ(Rest(source.Stream()), " tail") << SourceName(kind);
         json.Done();
     }
+}
+
+TEST(DJsonReader, PipesAndFifosKeepWhatFollowsTheDocument) {
+    // Larger than a pipe's buffer and the reader's chunk, so reading ahead would show;
+    // two documents in a row read one after the other from the same stream.
+    std::string big = "{\"list\": [";
+    for (int i = 0; i < 40000; ++i)
+        big += std::to_string(i) + ",";
+    big += "], \"s\": \"end\"}";
+    const std::string text = big + "\n{second: 2}" + std::string(70000, 'x');
+
+    auto check = [&](PStream stream, const char* kind) {
+        TJson json;
+        json.Init();
+        ASSERT_TRUE(ParseJson(stream, json, true)) << kind;
+        EXPECT_EQ(json.Get("list", EmptyJsonArray())->Get(39999, 0), 39999) << kind;
+        EXPECT_EQ(json.Get("s", ""), "end") << kind;
+        ASSERT_TRUE(ParseJson(stream, json, false)) << kind;
+        EXPECT_EQ(json.Get("second", 0), 2) << kind;
+        EXPECT_EQ(Rest(stream), std::string(70000, 'x')) << kind;
+        json.Done();
+    };
+
+    {
+        PipeWriter writer(text);
+        PStream stream = writer.Open();
+        check(stream, "pipe");
+        TObject::Free(stream);
+    }
+
+    std::string fifo =
+        (std::filesystem::temp_directory_path() / ("json_fifo_" + std::to_string(getpid())))
+            .string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+    PStream stream = TStreamFile::Create(fifo, FM_READ);
+    check(stream, "fifo");
+    TObject::Free(stream);
+    writer.join();
+    std::remove(fifo.c_str());
 }
 
 TEST(DJsonReader, LargeDocumentFromAFile) {

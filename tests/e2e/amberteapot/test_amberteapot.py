@@ -1,0 +1,209 @@
+"""The roof-runner game played for real under Xvfb, sound on a null device:
+the window, the splash and the menu on screen, a run until the runner dies,
+the sound switch, Exit, the start-up log and the saved settings."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import e2e
+
+SCREEN = (1280, 1024)
+DASHES = "-" * 50
+
+# Colours the game draws (the generated data is flat).
+SPLASH_PANEL = (60, 120, 200)
+BLACK = (0, 0, 0)
+TOGGLED_FILL = (26, 26, 26)       # a switched-off button's fill
+MENU_OVER_SKY = (47, 32, 22)      # the panels' 36,22,13 at 240/255 over the sky
+SKY = (222, 190, 160)
+
+
+def close(a, b, tolerance):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def press(d, key):
+    """Down long enough for the game's once-a-frame poll, then up: the game acts
+    on some keys when they are released."""
+    d.key_down(key)
+    time.sleep(0.2)
+    d.key_up(key)
+
+
+class Game(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="amberteapot.")
+        self.dir = e2e.copy_stage("amberteapot", self.tmp)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start(self, d, *args):
+        return d.start("amberteapot", *args, cwd=self.dir,
+                       env={"SDL_AUDIODRIVER": "dummy"})
+
+    def log_lines(self):
+        with open(os.path.join(self.dir, "Log.txt"), "rb") as f:
+            data = f.read()
+        self.assertTrue(data.endswith(b"\r\n"))
+        return data.decode("cp1251").split("\r\n")[:-1]
+
+    # window-relative helpers
+    def shot(self, d):
+        s = d.screenshot()
+        return lambda x, y: s.pixel(self.x0 + x, self.y0 + y), s
+
+    def wait_for(self, d, what, check, timeout=20.0):
+        def probe():
+            px, s = self.shot(d)
+            return s if check(px) else None
+        return e2e.wait_until(probe, timeout, interval=0.1, what=what)
+
+    def crop(self, shot, box):
+        x, y, w, h = box
+        return shot.crop_bytes((self.x0 + x, self.y0 + y, w, h))
+
+    def press_mouse(self, x, y):
+        d = self.d
+        d.move(self.x0 + x, self.y0 + y)
+        time.sleep(0.15)
+        d.run("xdotool", "mousedown", "1")
+        time.sleep(0.15)  # the game polls the button once a frame
+        d.run("xdotool", "mouseup", "1")
+        time.sleep(0.15)
+
+    def test_splash_menu_play_death_switches_and_exit(self):
+        with e2e.Display(*SCREEN) as d:
+            self.d = d
+            p = self.start(d, "-nofullscreen")
+            try:
+                wid = d.find_window("^Amber Teapot$")
+                self.assertEqual(d.window_name(wid), "Amber Teapot")
+                self.x0, self.y0, w, h = d.window_geometry(wid)
+                self.assertEqual((w, h), (1024, 768))
+                self.assertEqual((self.x0, self.y0), ((SCREEN[0] - 1024) // 2, (SCREEN[1] - 768) // 2))
+
+                # the splash: the contest logo centred on black
+                self.wait_for(d, "splash", lambda px: close(px(304, 304), SPLASH_PANEL, 8)
+                              and px(10, 10) == BLACK, timeout=30)
+
+                # after three seconds the menu fades in over the world
+                self.wait_for(d, "menu", lambda px: close(px(270, 200), MENU_OVER_SKY, 6)
+                              and px(418, 344) == BLACK)
+                d.focus(wid)
+
+                # a key starts the run: the menu goes, the sky shows
+                press(d, "a")
+                self.wait_for(d, "play", lambda px: px(270, 200) == SKY)
+
+                # left alone the runner falls into a gap: the totals panel
+                shot = self.wait_for(d, "totals", lambda px: close(px(372, 300), MENU_OVER_SKY, 40)
+                                     and px(386, 449) == BLACK, timeout=120)
+                px = lambda x, y: shot.pixel(self.x0 + x, self.y0 + y)
+                self.assertEqual(px(270, 200), SKY)  # the menu stays hidden
+
+                # Escape leads to the menu; the sound switch changes its button
+                press(d, "Escape")
+                self.wait_for(d, "menu again", lambda px: px(418, 404) == BLACK)
+                d.move(self.x0 + 900, self.y0 + 700)
+                time.sleep(0.3)
+                _, before = self.shot(d)
+                sounds_box = (420, 390, 184, 28)
+                self.press_mouse(512, 404)
+                d.move(self.x0 + 900, self.y0 + 700)
+                after = self.wait_for(d, "switched", lambda px: px(418, 404) == TOGGLED_FILL)
+                self.assertNotEqual(self.crop(before, sounds_box), self.crop(after, sounds_box))
+                with open(os.path.join(self.dir, "amberteapot.ini"), "rb") as f:
+                    ini = f.read()
+                self.assertIn(b"[Options]", ini)
+                self.assertIn(b"Sounds=0", ini)
+                self.assertIn(b"Music=1", ini)
+
+                # Exit
+                self.press_mouse(512, 524)
+                self.assertEqual(p.wait(20), 0)
+            finally:
+                p.kill()
+
+        lines = self.log_lines()
+        text = "\n".join(lines)
+        self.assertNotIn("file not found", text.lower())
+        self.assertNotIn("Cant find", text)
+        self.assertIn("  > FullScreen: Off", lines)
+        expected = [
+            "- Application: Amber Teapot",
+            "- Create Window: Done",
+            "- Display Mode: 1024x768:32 bpp",
+            "- Multitexturing: Supported",
+            "- Vertex Buffer Object: Supported",
+            "- Frame Buffer Object: Supported",
+            "- Shaders(GLSL): Supported",
+            DASHES,
+            "- Sound > Initialization Done",
+            '- Font > Load Successful: "data\\font\\default.nfa"',
+            '- Texture > Load Successful: "data\\font\\default.png"',
+            '- Font > Load Successful: "data\\font\\large.nfa"',
+            '- Font > Load Successful: "data\\font\\digits.nfa"',
+            '- Sound > Load Successful: "data\\sound\\step.wav"',
+            '- Sound > Load Successful: "data\\sound\\die.wav"',
+            '- Texture > Load Successful: "data\\na.png"',
+            '- XML > Parsing Completed: "data\\sprites.xml"',
+            '- Texture > Load Successful: "data\\texture\\flint.png"',
+            '- Texture > Load Successful: "data\\texture\\background-00.png"',
+            '- Texture > Load Successful: "data\\texture\\gamelogo.png"',
+            '- Ogg Vorbis: Load Successful - "data\\music\\01.ogg"',
+            '- Texture > Load Successful: "data\\texture\\contestlogo.jpg"',
+        ]
+        at = 0
+        for line in expected:
+            self.assertIn(line, lines[at:], "missing or out of order: " + line)
+            at = lines.index(line, at) + 1
+        self.assertTrue(lines[0].startswith("- Ravenquill Start: "))
+        self.assertRegex(lines[lines.index(DASHES) - 5], r"^- Max Texture Units: \d+$")
+        self.assertTrue(any(l.startswith("- Time For Initialization: ") for l in lines[at:]))
+        self.assertEqual(lines[-1], "- Ravenquill Stopped.")
+
+    def test_full_screen_by_default_and_settings_kept(self):
+        with open(os.path.join(self.dir, "amberteapot.ini"), "wb") as f:
+            f.write(b"[Options]\r\nSounds=0\r\nMusic=0\r\n")
+        with e2e.Display(*SCREEN) as d:
+            self.d = d
+            p = self.start(d)
+            try:
+                wid = d.find_window("^Amber Teapot$")
+                self.x0, self.y0, w, h = d.window_geometry(wid)
+                self.assertEqual((self.x0, self.y0, w, h), (0, 0, 1024, 768))
+                # a click ends the splash at once; the saved switches show
+                self.wait_for(d, "splash", lambda px: close(px(304, 304), SPLASH_PANEL, 8),
+                              timeout=30)
+                d.focus(wid)
+                self.press_mouse(600, 600)
+                self.wait_for(d, "menu", lambda px: px(418, 404) == TOGGLED_FILL
+                              and px(418, 464) == TOGGLED_FILL, timeout=10)
+                press(d, "Escape")
+                self.assertEqual(p.wait(20), 0)
+            finally:
+                p.kill()
+        lines = self.log_lines()
+        self.assertIn("  > FullScreen: On", lines)
+        with open(os.path.join(self.dir, "amberteapot.ini"), "rb") as f:
+            self.assertEqual(f.read(), b"[Options]\r\nSounds=0\r\nMusic=0\r\n")
+
+    def test_no_display_is_an_error(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        p = e2e.Program("amberteapot", ["-nofullscreen"], cwd=self.dir,
+                        env=dict(env, SDL_AUDIODRIVER="dummy"))
+        try:
+            self.assertEqual(p.wait(30), 1)
+        finally:
+            p.kill()
+        self.assertIn("Error: the game window could not be opened (see Log.txt)", p.stderr())
+        lines = self.log_lines()
+        self.assertEqual(lines[-3:], ["-- Create Window: Fail", DASHES, "- Ravenquill Stopped."])
+
+
+if __name__ == "__main__":
+    unittest.main()

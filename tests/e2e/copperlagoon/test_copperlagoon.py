@@ -1,0 +1,199 @@
+"""copperlagoon under Xvfb, as a player meets it: the menu prints the
+configuration's check and delays, a map button opens its maze, holding SPACE
+on the hunters' map wins (the save records it and the next button appears),
+the explorer's map is lost at once, Escape leaves a match and then the game,
+and a broken or missing file ends the program with its error line. Run in the
+sanitizer build, the wins and the loss prove that ending a match from inside
+the world's update touches nothing of the released world."""
+import os
+import tempfile
+import time
+import unittest
+
+import e2e
+
+PROGRAM = "copperlagoon"
+SAVE = os.path.join("data", "user", "save.json")
+# data/gui/style.json
+PRIMARY_NORMAL = (192, 128, 64)
+SECONDARY_NORMAL = (48, 28, 12)
+BLACK = (0, 0, 0)
+# The game scene: the cleared background and the maze floor.
+GAME_BACKGROUND = (3, 13, 28)
+FLOOR = (23, 21, 0)
+BUTTON_X = 200
+BUTTON_Y = [115, 155, 195]  # centres of the three map buttons
+AWAY = (900, 700)           # clear of every widget
+
+
+def button_shown(shot, ox, oy, i):
+    """The left band of button i's frame is drawn."""
+    return shot.pixel(ox + 50, oy + BUTTON_Y[i]) == PRIMARY_NORMAL
+
+
+def caption(shot, ox, oy):
+    """Which caption the label shows, told by where its text ends: glyphs are
+    17 pixels apart from x = 50, so the four captions end far apart."""
+    right = 0
+    for x in range(700, 40, -1):
+        if shot.count(PRIMARY_NORMAL, (ox + x, oy + 40, 1, 20)):
+            right = x
+            break
+    if right <= 270:
+        return "Copper Lagoon"
+    if right <= 320:
+        return "Thanks for play!"
+    if 440 <= right <= 470:
+        return "FAILED: Explorer ran away"
+    if 600 <= right <= 640:
+        return "VICTORY: Explorer has been executed"
+    return "text ending at %d" % right
+
+
+class Copperlagoon(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.stage = e2e.copy_stage(PROGRAM, self.tmp.name)
+
+    def write_save(self, text):
+        with open(os.path.join(self.stage, SAVE), "w") as f:
+            f.write(text)
+
+    def read_save(self):
+        with open(os.path.join(self.stage, SAVE), "rb") as f:
+            return f.read()
+
+    def start(self, d, *args):
+        p = d.start(PROGRAM, *args, cwd=self.stage)
+        self.addCleanup(p.kill)
+        wid = d.find_window("^Copper lagoon \\(dev\\)$")
+        ox, oy, w, h = d.window_geometry(wid)
+        self.assertEqual((w, h), (1024, 768))
+        d.focus(wid)
+        d.move(ox + AWAY[0], oy + AWAY[1])
+        return p, wid, ox, oy
+
+    def menu(self, d, ox, oy):
+        """Waits for the menu and returns its picture."""
+        return d.wait_pixel(ox + 50, oy + BUTTON_Y[0], PRIMARY_NORMAL, timeout=30)
+
+    def wait_caption(self, d, ox, oy, text):
+        def check():
+            shot = d.screenshot()
+            return shot if shot.pixel(ox + 10, oy + 10) == BLACK and \
+                caption(shot, ox, oy) == text else None
+        return e2e.wait_until(check, 30, interval=0.1, what="caption " + text)
+
+    def open_map(self, d, ox, oy, i):
+        d.click(ox + BUTTON_X, oy + BUTTON_Y[i])
+        shot = d.wait_pixel(ox + 10, oy + 10, GAME_BACKGROUND, timeout=30)
+        d.move(ox + AWAY[0], oy + AWAY[1])
+        return shot
+
+    def quit(self, d, wid, p):
+        d.focus(wid)
+        d.hold("Escape", until=lambda: not p.running(), timeout=30)
+        self.assertEqual(p.wait(30), 0, p.stderr())
+        # Sanitizer builds may add the leak checker's list of suppressions used.
+        err = p.stderr()
+        for bad in ("Error: ", "ERROR: ", "runtime error"):
+            self.assertNotIn(bad, err)
+
+    def test_win_unlock_lose_and_leave(self):
+        with e2e.Display(1280, 1024) as d:
+            p, wid, ox, oy = self.start(d)
+            shot = self.menu(d, ox, oy)
+            p.wait_output("1500\n")
+            self.assertTrue(p.stdout().startswith("TRUE\n500\n1500\n"), p.stdout())
+            self.assertEqual(shot.pixel(ox + 60, oy + 120), SECONDARY_NORMAL)
+            self.assertFalse(button_shown(shot, ox, oy, 1))
+            self.assertEqual(caption(shot, ox, oy), "Copper Lagoon")
+
+            # Gatehouse: the maze is drawn in the letterboxed work area
+            # (432 x 768 at x = 296); hold SPACE and the ghost gets the explorer.
+            shot = self.open_map(d, ox, oy, 0)
+            self.assertEqual(shot.pixel(ox + 310, oy + 130), FLOOR)
+            self.assertEqual(shot.pixel(ox + 290, oy + 130), GAME_BACKGROUND)
+            d.focus(wid)
+            d.key_down("space")
+            try:
+                shot = self.wait_caption(d, ox, oy, "VICTORY: Explorer has been executed")
+            finally:
+                d.key_up("space")
+            self.assertEqual(self.read_save(), b'{ "maps" : { "Gatehouse" : "done" } }\n')
+            self.assertTrue(button_shown(shot, ox, oy, 1))
+            self.assertFalse(button_shown(shot, ox, oy, 2))
+            e2e.wait_until(lambda: p.stdout().count("TRUE\n500\n1500\n") == 2,
+                           what="the menu loaded again")
+
+            # Escape leaves a match without recording anything.
+            self.open_map(d, ox, oy, 1)
+            d.focus(wid)
+            d.hold("Escape", until=lambda: caption(d.screenshot(), ox, oy) == "Copper Lagoon",
+                   timeout=30, what="the menu")
+            shot = self.wait_caption(d, ox, oy, "Copper Lagoon")
+            self.assertEqual(self.read_save(), b'{ "maps" : { "Gatehouse" : "done" } }\n')
+            self.quit(d, wid, p)
+
+    def test_the_explorers_map_is_lost_at_once(self):
+        self.write_save('{ "maps": { "Open Door": "done" }, "player": "kept" }\n')
+        with e2e.Display(1280, 1024) as d:
+            p, wid, ox, oy = self.start(d, "-w", "1024", "--height", "768", "-q")
+            shot = self.menu(d, ox, oy)
+            # A done map is offered even though the one before it is not.
+            self.assertFalse(button_shown(shot, ox, oy, 1))
+            self.assertTrue(button_shown(shot, ox, oy, 2))
+            self.assertEqual(caption(shot, ox, oy), "Thanks for play!")
+            d.click(ox + BUTTON_X, oy + BUTTON_Y[2])
+            self.wait_caption(d, ox, oy, "FAILED: Explorer ran away")
+            self.assertEqual(self.read_save(),
+                             b'{ "maps": { "Open Door": "done" }, "player": "kept" }\n')
+            # Won again after a loss: the other entries stay.
+            self.open_map(d, ox, oy, 0)
+            d.focus(wid)
+            d.key_down("space")
+            try:
+                self.wait_caption(d, ox, oy, "VICTORY: Explorer has been executed")
+            finally:
+                d.key_up("space")
+            self.assertEqual(
+                self.read_save(),
+                b'{ "maps" : { "Open Door" : "done", "Gatehouse" : "done" }, "player" : "kept" }\n')
+            self.quit(d, wid, p)
+
+    def test_bad_files_end_the_program_with_their_error(self):
+        cases = [
+            ("broken save", SAVE, '{"maps": 1.5}',
+             "Error: TJsonParser: (9) 1,12: float numbers underconstruction, sorry :(\n"),
+            ("missing save", SAVE, None,
+             "Error: File data/user/save.json has not opened with mode 0: 2\n"),
+            ("missing map list", os.path.join("data", "sync", "data.wiki"), None,
+             "Error: data/sync/data.wiki: No such file or directory\n"),
+            ("broken configuration", os.path.join("data", "data.wiki"),
+             "== Config\n{{{\n{ a: 1.5 }\n}}}\n",
+             "Error: TJsonParser: (9) 1,8: float numbers underconstruction, sorry :(\n"),
+        ]
+        with e2e.Display(1280, 1024) as d:
+            for name, path, content, error in cases:
+                with self.subTest(name):
+                    stage = e2e.copy_stage(PROGRAM, os.path.join(self.tmp.name, name))
+                    target = os.path.join(stage, path)
+                    before = None
+                    if content is None:
+                        os.remove(target)
+                    else:
+                        with open(target, "w") as f:
+                            f.write(content)
+                        before = content.encode()
+                    p = d.start(PROGRAM, cwd=stage)
+                    self.addCleanup(p.kill)
+                    self.assertEqual(p.wait(60), 1)
+                    self.assertEqual(p.stderr(), error)
+                    if before is not None:
+                        with open(target, "rb") as f:
+                            self.assertEqual(f.read(), before)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,274 @@
+// The entity rules on a fake clock: treasures, the leprechaun, gargoyles,
+// squeaky alerts, the nearest-target way, and both ends of a match.
+#include <gtest/gtest.h>
+
+#include "rules_fixture.h"
+
+namespace {
+
+TEST_F(Rules, DescriptionsSetFlagsAndDefaults) {
+    Global.Manager.Textures = {{"data/tex/sprite.tga", {7, 512, 512}}, {"x.tga", {9, 64, 64}}};
+    PEntity e =
+        Spawn("{ tags: [ghost, \"activized-sprite\", sprite, maze, exit, 12, stalker] }", {1, 2});
+    EXPECT_EQ(e->Flags, ENTITY_GHOST | ENTITY_ACTIVIZED_SPRITE | ENTITY_SPRITE | ENTITY_STALKER);
+    EXPECT_EQ(e->Color, 0xFFFFFFFFu);
+    EXPECT_EQ(e->Radius, 10);
+    EXPECT_EQ(e->NormalSpeed, 256);
+    EXPECT_EQ(e->ViewDir, TVec2f(1, 0));
+    EXPECT_EQ(e->MoveDir, TVec2f(1, 0));
+    EXPECT_EQ(e->LastUpdated, gFakeNow);
+    EXPECT_EQ(e->SpriteMain.Tex.Id, 0u);
+
+    PEntity s = Spawn("{ tags: [treasure], color: \"ff000080\", shape: { radius: 3 }, speed: 5,"
+                      " sprite_main: { rect: [1, 2] }, sprite_sec: { tex: \"x.tga\" } }",
+                      {1, 2});
+    EXPECT_EQ(s->Flags, ENTITY_TREASURE);
+    EXPECT_EQ(s->Color, 0x800000FFu);
+    EXPECT_EQ(s->Radius, 3);
+    EXPECT_EQ(s->NormalSpeed, 5);
+    EXPECT_EQ(s->SpriteMain.Tex.Id, 7u);
+    EXPECT_EQ(s->SpriteMain.Rect, Rect2i(1, 2, 127, 127));
+    EXPECT_EQ(s->SpriteSec.Tex.Id, 9u);
+    EXPECT_EQ(s->SpriteSec.Rect, Rect2i(0, 0, 127, 127));
+    EXPECT_EQ(s->Sprite3.Tex.Id, 0u);
+    Global.Manager.Textures.clear();
+}
+
+TEST_F(Rules, ATreasureOpensAfterItsTimeAndTheExplorerThenRuns) {
+    Grid({"##"});
+    PEntity explorer = Spawn(EXPLORER, 0, 0);
+    PEntity treasure = Spawn(TREASURE, Centre(0, 0) + TVec2f(60, 0));
+    // 30 ms at 256 per second is 7.68, rounded onto the progress: 8 a step.
+    for (int i = 1; i <= 124; ++i)
+        ASSERT_FALSE(Step());
+    EXPECT_EQ(treasure->Progress, 992);
+    EXPECT_EQ(treasure->State, 0u);
+    Step();
+    EXPECT_EQ(treasure->Progress, 1000);
+    EXPECT_EQ(treasure->State, 1u);
+    EXPECT_EQ(explorer->State, EXPLORER_TREASURE);
+    Step(); // no closed treasure left: it runs for the exit in the next update
+    EXPECT_EQ(explorer->State, EXPLORER_EXIT);
+    EXPECT_EQ(treasure->Progress, 1000);
+}
+
+TEST_F(Rules, ReachingTheExitLosesTheMatchAndStopsTheWalk) {
+    Grid({"###"});
+    PEntity explorer = Spawn(EXPLORER, 0, 0);
+    Exit(2, 0);
+    PEntity after = Spawn("{ tags: [squeaky] }", 2, 0);
+    ASSERT_FALSE(Step());
+    EXPECT_EQ(explorer->State, EXPLORER_EXIT) << "no treasures: it runs at once";
+    const int steps = StepsToEnd(100);
+    ASSERT_GT(steps, 1);
+    EXPECT_EQ(Global.MatchEnd, TMatchEnd::ExplorerWin);
+    EXPECT_LT((explorer->Pos - Centre(2, 0)).Length(), 80 + 6.0f);
+    // The explorer returned at once and nothing after it was updated.
+    EXPECT_EQ(explorer->LastUpdated, gFakeNow - 30);
+    EXPECT_EQ(after->LastUpdated, gFakeNow - 30);
+}
+
+TEST_F(Rules, HuntersAgainstTheExplorer) {
+    const struct {
+        const char* Name;
+        const char* Hunter;
+        TVec2f Offset; // from the explorer, which looks along +x
+        bool Hunt;
+        TMatchEnd End;
+        bool HunterDead;
+    } cases[] = {
+        {"gargoyle within reach",
+         "{ tags: [gargoyle] }",
+         {50, 0},
+         true,
+         TMatchEnd::HuntersWin,
+         false},
+        {"stalker behind it", "{ tags: [stalker] }", {-50, 0}, true, TMatchEnd::HuntersWin, false},
+        {"stalker in sight dies", "{ tags: [stalker] }", {50, 0}, true, TMatchEnd::None, true},
+        {"gargoyle out of reach", "{ tags: [gargoyle] }", {-100, 0}, true, TMatchEnd::None, false},
+        {"no hunt, no kill", "{ tags: [gargoyle] }", {50, 0}, false, TMatchEnd::None, false},
+        {"ghost closes in",
+         "{ tags: [ghost], speed: 1000 }",
+         {0, 100},
+         true,
+         TMatchEnd::HuntersWin,
+         false},
+        {"ghost too slow", "{ tags: [ghost], speed: 100 }", {0, 100}, true, TMatchEnd::None, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Grid({"###", "###"});
+        Global.HuntActive = c.Hunt;
+        PEntity hunter = Spawn(c.Hunter, Centre(1, 0) + c.Offset);
+        PEntity explorer = Spawn(EXPLORER, 1, 0);
+        EXPECT_EQ(Step(), c.End != TMatchEnd::None) << c.Name;
+        EXPECT_EQ(Global.MatchEnd, c.End) << c.Name;
+        EXPECT_EQ(hunter->Dead, c.HunterDead) << c.Name;
+        // A match that ends stops the walk before the explorer's turn.
+        EXPECT_EQ(explorer->LastUpdated == gFakeNow, c.End == TMatchEnd::None) << c.Name;
+        TearDown();
+    }
+}
+
+TEST_F(Rules, HuntersStandStillOutsideAHunt) {
+    Grid({"#####"});
+    Spawn(EXPLORER, 4, 0)->ViewDir = {1, 0};
+    PEntity stalker = Spawn("{ tags: [stalker] }", 0, 0);
+    PEntity ghost = Spawn("{ tags: [ghost] }", 1, 0);
+    stalker->Way = {Centre(1, 0)};
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_TRUE(stalker->Way.empty());
+    EXPECT_EQ(stalker->Pos, Centre(0, 0));
+    EXPECT_EQ(ghost->Pos, Centre(1, 0));
+    Global.HuntActive = true;
+    Step();
+    EXPECT_NE(stalker->Pos, Centre(0, 0));
+    EXPECT_NE(ghost->Pos, Centre(1, 0));
+}
+
+TEST_F(Rules, TheLeprechaunHidesInATreasureAndOpeningItWins) {
+    Grid({"####"});
+    Global.HuntActive = true;
+    PEntity treasure = Spawn(TREASURE, 0, 0);
+    PEntity leprechaun = Spawn("{ tags: [leprechaun] }", Centre(0, 0) + TVec2f(90, 0));
+    PEntity explorer = Spawn(EXPLORER, 3, 0); // looking away, along +x
+    ASSERT_FALSE(Step());
+    EXPECT_TRUE(treasure->LeprInside);
+    EXPECT_TRUE(leprechaun->Dead);
+    EXPECT_EQ(leprechaun->State, 1u);
+    EXPECT_EQ(treasure->State, 0u);
+    EXPECT_GT(StepsToEnd(200), 0);
+    EXPECT_EQ(Global.MatchEnd, TMatchEnd::HuntersWin);
+    EXPECT_EQ(treasure->Progress, 0) << "opening it ends the match";
+    EXPECT_LT((explorer->Pos - treasure->Pos).Length(), 70.0f);
+}
+
+TEST_F(Rules, ALeprechaunInSightDiesEvenOutsideAHunt) {
+    Grid({"####"});
+    PEntity treasure = Spawn(TREASURE, 3, 0);
+    PEntity explorer = Spawn(EXPLORER, 0, 0);
+    PEntity leprechaun = Spawn("{ tags: [leprechaun] }", Centre(3, 0) - TVec2f(90, 0));
+    Step();
+    EXPECT_TRUE(leprechaun->Dead);
+    EXPECT_FALSE(treasure->LeprInside);
+    EXPECT_EQ(leprechaun->State, 0u);
+    (void)explorer;
+}
+
+TEST_F(Rules, ExplorersRouteAroundGargoylesHuntersDoNot) {
+    // ###
+    // # #   a ring: without the gargoyle both take the left column
+    // ###
+    Grid({"###", "# #", "###"});
+    Global.HuntActive = true;
+    PEntity explorer = Spawn(EXPLORER, 0, 0);
+    Spawn(TREASURE, 2, 2);
+    Spawn("{ tags: [gargoyle], speed: 0 }", 0, 1);
+    PEntity stalker = Spawn("{ tags: [stalker], speed: 0 }", 2, 2);
+    ASSERT_FALSE(Step());
+    EXPECT_EQ(explorer->Way, (TWay{Centre(1, 0), Centre(2, 0), Centre(2, 1), Centre(2, 2)}));
+    EXPECT_EQ(stalker->Way, (TWay{Centre(1, 2), Centre(0, 2), Centre(0, 1), Centre(0, 0)}));
+    EXPECT_FALSE(ExplorerCanTransit({0, 1}, {0, 0}));
+    EXPECT_TRUE(ExplorerCanTransit({0, 0}, {0, 1}));
+    EXPECT_TRUE(ExplorerCanTransit({1, 1}, {0, 1})) << "181 away";
+}
+
+TEST_F(Rules, ATreasureBesideAGargoyleIsNeverAimedAt) {
+    Grid({"###"});
+    PEntity explorer = Spawn(EXPLORER, 0, 0);
+    Spawn(TREASURE, 2, 0);
+    Spawn("{ tags: [gargoyle] }", Centre(2, 0) + TVec2f(0, 60));
+    Step();
+    EXPECT_EQ(explorer->State, EXPLORER_EXIT);
+}
+
+TEST_F(Rules, NearestWayTieBreaks) {
+    const struct {
+        const char* Name;
+        std::vector<int> Columns; // treasures in spawn order, explorer at column 3
+        std::vector<uint32_t> States;
+        int32_t Filter;
+        int Winner; // index into Columns, -1 for none
+    } cases[] = {
+        {"equal ways keep the earlier", {6, 0}, {0, 0}, 0, 0},
+        {"equal ways keep the earlier, mirrored", {0, 6}, {0, 0}, 0, 0},
+        {"a strictly nearer later one wins", {6, 5}, {0, 0}, 0, 1},
+        {"a nearer earlier one stays", {4, 0}, {0, 0}, 0, 0},
+        {"the state filter skips open ones", {4, 0}, {1, 0}, 0, 1},
+        {"no filter", {4, 0}, {1, 0}, -1, 0},
+        {"a filter below -1 keeps none", {4, 0}, {0, 0}, -2, -1},
+        {"none in that state", {4, 0}, {1, 1}, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Grid({"#######"});
+        PEntity self = Spawn(EXPLORER, 3, 0);
+        std::vector<PEntity> treasures;
+        for (size_t i = 0; i < c.Columns.size(); ++i) {
+            treasures.push_back(Spawn(TREASURE, c.Columns[i], 0));
+            treasures.back()->State = c.States[i];
+            treasures.back()->Dead = i == 0; // dead entities are candidates too
+        }
+        PEntity found = BuildWayToNearest(*self, ENTITY_TREASURE, &AlwaysCanTransit, c.Filter);
+        EXPECT_EQ(found, c.Winner < 0 ? nullptr : treasures[size_t(c.Winner)]) << c.Name;
+        if (found)
+            EXPECT_EQ(self->Way.back(), found->Pos) << c.Name;
+        else
+            EXPECT_TRUE(self->Way.empty()) << c.Name;
+        TearDown();
+    }
+}
+
+TEST_F(Rules, ASqueakyEntityAlertsOncePerNewlyRememberedOne) {
+    Grid({"#####"});
+    PEntity explorer = Spawn(EXPLORER, 0, 0);
+    PEntity gargoyle = Spawn("{ tags: [gargoyle] }", 4, 0);
+    PEntity squeaky = Spawn("{ tags: [squeaky] }", Centre(4, 0) - TVec2f(0, 40));
+    Step();
+    EXPECT_EQ(gargoyle->Squeaky, squeaky);
+    EXPECT_EQ(explorer->State, EXPLORER_WARY);
+    EXPECT_EQ(explorer->WaryPoint, squeaky->Pos);
+    EXPECT_EQ(explorer->Progress, 0);
+    explorer->State = EXPLORER_EXIT;
+    Step();
+    EXPECT_EQ(explorer->State, EXPLORER_EXIT) << "the same squeaky entity alerts no more";
+    gargoyle->Squeaky = nullptr;
+    Step();
+    EXPECT_EQ(explorer->State, EXPLORER_WARY);
+}
+
+TEST_F(Rules, AWaryExplorerWatchesThePointThenGoesBack) {
+    Grid({"#####"});
+    PEntity explorer = Spawn(EXPLORER, 0, 0);
+    explorer->State = EXPLORER_WARY;
+    explorer->WaryPoint = Centre(1, 0);
+    explorer->Way = {Centre(4, 0)};
+    // It sees the point 128 away: it stands and looks.
+    for (int i = 1; i <= 266; ++i)
+        Step();
+    EXPECT_EQ(explorer->State, EXPLORER_WARY);
+    EXPECT_EQ(explorer->Progress, 266 * 30);
+    EXPECT_TRUE(explorer->Way.empty());
+    EXPECT_EQ(explorer->Pos, Centre(0, 0));
+    Step(); // above 8 s while seeing it; no treasure then: the exit
+    EXPECT_EQ(explorer->State, EXPLORER_EXIT);
+}
+
+TEST_F(Rules, AWaryExplorerGivesUpAfter15Seconds) {
+    // The point lies behind a wall: it walks toward it and never sees it.
+    Grid({"#  ", "###"});
+    PEntity explorer = Spawn("{ tags: [explorer], speed: 0 }", 2, 1);
+    explorer->State = EXPLORER_WARY;
+    explorer->WaryPoint = Centre(0, 0);
+    Step();
+    EXPECT_EQ(explorer->Way, (TWay{Centre(1, 1), Centre(0, 1), Centre(0, 0)}));
+    for (int i = 2; i <= 500; ++i)
+        Step();
+    EXPECT_EQ(explorer->State, EXPLORER_WARY);
+    EXPECT_EQ(explorer->Progress, 15000);
+    Step();
+    EXPECT_EQ(explorer->State, EXPLORER_EXIT);
+}
+
+} // namespace
