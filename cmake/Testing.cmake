@@ -68,7 +68,14 @@ endfunction()
 # How many times longer than on an idle machine an end-to-end step may take
 # before it fails (see scripts/e2e/e2e.py): a run of the suite beside other
 # load, or with more parallel tests than processors, is that much slower.
-set(GAMES_E2E_TIME_SCALE 5 CACHE STRING "Deadlines of end-to-end tests, as a multiple of idle times")
+# Programs built with the sanitizers run several times slower again.
+if(GAMES_SANITIZE)
+    set(default_time_scale 10)
+else()
+    set(default_time_scale 5)
+endif()
+set(GAMES_E2E_TIME_SCALE ${default_time_scale} CACHE STRING
+    "Deadlines of end-to-end tests, as a multiple of idle times")
 
 # add_e2e_test(NAME name SCRIPT script.py [DEPENDS stage-target...] [TIMEOUT s])
 # Runs a Python end-to-end test against the staged programs, labelled e2e. The

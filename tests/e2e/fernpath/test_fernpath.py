@@ -14,7 +14,7 @@ class Fernpath(unittest.TestCase):
         with open(os.path.join(HERE, "fernpath.golden"), "rb") as f:
             golden = f.read()
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        env = e2e._sanitizer_env(env)
+        env = e2e.sanitizer_env(env)
         stage = e2e.stage_dir("fernpath")
         r = subprocess.run([os.path.join(stage, "fernpath")], cwd=stage, env=env,
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)

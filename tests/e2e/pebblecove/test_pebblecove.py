@@ -19,7 +19,7 @@ def golden(name):
 
 
 def run(folder):
-    return subprocess.run([BINARY], cwd=folder, env=e2e._sanitizer_env(dict(os.environ)),
+    return subprocess.run([BINARY], cwd=folder, env=e2e.sanitizer_env(dict(os.environ)),
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
 
