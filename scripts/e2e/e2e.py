@@ -214,6 +214,17 @@ class Display:
         self.run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
         self.run("xdotool", "windowfocus", "--sync", wid, check=False)
 
+    def take_focus(self, wid):
+        """focus(), then waits until the server reports the window as focused,
+        asking again while it does not (a window still mapping refuses it)."""
+        def focused():
+            if self.run("xdotool", "getwindowfocus", check=False).strip() == wid:
+                return True
+            self.run("xdotool", "windowfocus", wid, check=False)
+            return False
+        self.focus(wid)
+        wait_until(focused, 10, interval=0.1, what="the keyboard focus")
+
     # input (XTEST: goes to the focused window, as a real keyboard would)
     def key(self, *keys, delay_ms=30):
         """Taps keys. Press and release come microseconds apart: programs that

@@ -9,17 +9,6 @@ BLACK = (0, 0, 0)
 GREENS = {(0, 127, 0), (0, 128, 0)}
 
 
-def take_focus(d, wid):
-    """No window manager runs: the focus is set by hand and read back."""
-    def focused():
-        if d.run("xdotool", "getwindowfocus", check=False).strip() == wid:
-            return True
-        d.run("xdotool", "windowfocus", wid, check=False)
-        return False
-    d.focus(wid)
-    e2e.wait_until(focused, 10, interval=0.1, what="the keyboard focus")
-
-
 class Oakmoss(unittest.TestCase):
     def test_green_circle_and_escape(self):
         with e2e.Display(1024, 768) as d:
@@ -53,7 +42,7 @@ class Oakmoss(unittest.TestCase):
             self.assertEqual(area + shot.count(BLACK, (x0, y0, w, h)), w * h)
 
             # The update only watches Escape, held long enough to be polled.
-            take_focus(d, wid)
+            d.take_focus(wid)
             d.key_down("Escape")
             try:
                 self.assertEqual(p.wait(20), 0)

@@ -10,17 +10,6 @@ GREENS = {(0, 127, 0), (0, 128, 0)}
 TIMEOUT = 40 if e2e.SANITIZED else 20
 
 
-def take_focus(d, wid):
-    """No window manager runs: the focus is set by hand and read back."""
-    def focused():
-        if d.run("xdotool", "getwindowfocus", check=False).strip() == wid:
-            return True
-        d.run("xdotool", "windowfocus", wid, check=False)
-        return False
-    d.focus(wid)
-    e2e.wait_until(focused, 10, interval=0.1, what="the keyboard focus")
-
-
 def span(pixels):
     """First and last index of a green pixel in a list of pixels."""
     hits = [i for i, p in enumerate(pixels) if p in GREENS]
@@ -72,7 +61,7 @@ class Tinbell(unittest.TestCase):
             self.assertEqual(d.window_name(wid), "Quor: Tinbell test")
             x0, y0, w, h = d.window_geometry(wid)
             self.assertEqual((w, h), (800, 600))
-            take_focus(d, wid)
+            d.take_focus(wid)
 
             self.swings(x0, y0, 0)  # spawned green: left and right
             d.key("Return")
