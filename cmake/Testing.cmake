@@ -76,6 +76,15 @@ else()
 endif()
 set(GAMES_E2E_TIME_SCALE ${default_time_scale} CACHE STRING
     "Deadlines of end-to-end tests, as a multiple of idle times")
+# How many of ctest's parallel slots one end-to-end test takes. A sanitized
+# program drawing with software GL keeps several processors busy; run many side
+# by side and their timed screens (a splash, a fade) pass before a screenshot
+# of a starved test sees them.
+if(GAMES_SANITIZE)
+    set(GAMES_E2E_PROCESSORS 4)
+else()
+    set(GAMES_E2E_PROCESSORS 1)
+endif()
 
 # add_e2e_test(NAME name SCRIPT script.py [DEPENDS stage-target...] [TIMEOUT s])
 # Runs a Python end-to-end test against the staged programs, labelled e2e. The
@@ -104,7 +113,7 @@ function(add_e2e_test)
         ALSOFT_DRIVERS=null
         SDL_AUDIODRIVER=dummy)
     set_tests_properties(e2e.${ET_NAME} PROPERTIES TIMEOUT ${deadline} LABELS e2e
-        ENVIRONMENT "${env}")
+        ENVIRONMENT "${env}" PROCESSORS ${GAMES_E2E_PROCESSORS})
 endfunction()
 
 # add_benchmark(NAME name SOURCES src... [LIBS lib...] [DEFINITIONS ...] [INCLUDES ...]
