@@ -25,6 +25,23 @@ struct InetState {
     std::atomic<bool> downloading{false};
 };
 
+// The URL as the log shows it: a password in its user part is masked, so a
+// log that players send along with bug reports carries no credentials.
+std::string UrlForLog(const std::string& url) {
+    size_t scheme = url.find("://");
+    size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    if (end == std::string::npos)
+        end = url.size();
+    size_t at = url.rfind('@', end);
+    if (at == std::string::npos || at < start || at >= end)
+        return url;
+    size_t colon = url.find(':', start);
+    if (colon == std::string::npos || colon > at)
+        return url; // a user name alone is no secret
+    return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
 InetState& S() {
     static InetState state;
     return state;
@@ -69,7 +86,7 @@ bool Download(const std::string& url, const std::string& localFile) {
     }
     uint64_t expected = 0;
     if (!request->ContentLength(expected)) {
-        rq::Log(rq::LogError, "Inet > Cannot Receive the Size of a File: " + url);
+        rq::Log(rq::LogError, "Inet > Cannot Receive the Size of a File: " + UrlForLog(url));
         return fail();
     }
     // Error pages are not downloads.

@@ -144,6 +144,29 @@ TEST_F(UpdaterTest, DownloadsWriteExactFilesAndNeverFakeSuccess) {
     }
 }
 
+TEST_F(UpdaterTest, APasswordInTheUrlIsMaskedInTheLog) {
+    // user:secret@ goes to the server as Basic authentication; the log line
+    // names the URL without the password.
+    const std::string base = server->Url(); // http://127.0.0.1:PORT
+    const std::string hostPort = base.substr(std::string("http://").size());
+    struct Case {
+        std::string url;
+        std::string logged;
+    };
+    for (const Case& c :
+         {Case{"http://user:secret@" + hostPort + "/nolength",
+               "http://user:***@" + hostPort + "/nolength"},
+          Case{"http://user@" + hostPort + "/nolength", "http://user@" + hostPort + "/nolength"},
+          Case{base + "/nolength?mail=a@b:c", base + "/nolength?mail=a@b:c"}}) {
+        SCOPED_TRACE(c.url);
+        std::string file = dir / "masked.bin";
+        EXPECT_EQ(rqInetDownload(c.url.c_str(), file.c_str()), 0);
+        EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
+                                       {"Inet > Cannot Receive the Size of a File: " + c.logged, 2},
+                                       {"Inet > Cannot Download File: \"" + file + "\"", 2}}));
+    }
+}
+
 TEST_F(UpdaterTest, EmptyBodyKeepsThePercentAndFoldersAreMadeInPlace) {
     auto cwd = std::filesystem::current_path();
     std::string nested = dir.path.string() + "/a\\b/c.bin";
