@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <sys/stat.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdint>
@@ -23,6 +22,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "ogg_writer.h"
 
 namespace {
 
@@ -382,65 +383,7 @@ void Music() {
     }
 
     const std::string path = Out("data/music/01.ogg");
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        Fail("cannot write " + path);
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, rate, 0.3f) != 0)
-        Fail("vorbis encoder refused");
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 24);
-    ogg_packet h1, h2, h3;
-    vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    ogg_stream_packetin(&os, &h3);
-    ogg_page og;
-    auto write = [&]() {
-        std::fwrite(og.header, 1, size_t(og.header_len), f);
-        std::fwrite(og.body, 1, size_t(og.body_len), f);
-    };
-    while (ogg_stream_flush(&os, &og))
-        write();
-    size_t pos = 0;
-    bool eos = false;
-    while (!eos) {
-        const size_t chunk = std::min<size_t>(4096, pcm.size() - pos);
-        if (chunk > 0) {
-            float** buf = vorbis_analysis_buffer(&vd, int(chunk));
-            std::memcpy(buf[0], pcm.data() + pos, chunk * sizeof(float));
-            vorbis_analysis_wrote(&vd, int(chunk));
-            pos += chunk;
-        } else {
-            vorbis_analysis_wrote(&vd, 0);
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (!eos && ogg_stream_pageout(&os, &og)) {
-                    write();
-                    if (ogg_page_eos(&og))
-                        eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    if (std::fclose(f) != 0)
+    if (!WriteOggVorbis(path, pcm, {.channels = 1, .rate = rate, .quality = 0.3f, .serial = 24}))
         Fail("cannot write " + path);
 }
 

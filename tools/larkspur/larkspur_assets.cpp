@@ -3,7 +3,6 @@
 //
 //   larkspur_assets OUT_DIR     (writes OUT_DIR/assets/s/... and OUT_DIR/assets/snd/...)
 #include <cairo.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "ogg_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -47,72 +48,8 @@ void rect(cairo_t* cr, double x, double y, double w, double h, uint32_t c) {
 
 bool ogg(const fs::path& path, const std::vector<float>& mono) {
     fs::create_directories(path.parent_path());
-    fs::path tmp = path;
-    tmp += ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, 44100, 0.3f) != 0) {
-        std::fclose(f);
-        return false;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 7);
-    ogg_packet h1, h2, h3;
-    vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    ogg_stream_packetin(&os, &h3);
-    ogg_page og;
-    while (ogg_stream_flush(&os, &og)) {
-        std::fwrite(og.header, 1, og.header_len, f);
-        std::fwrite(og.body, 1, og.body_len, f);
-    }
-    size_t pos = 0;
-    bool eos = false;
-    while (!eos) {
-        size_t n = std::min<size_t>(1024, mono.size() - pos);
-        if (n) {
-            float** buf = vorbis_analysis_buffer(&vd, int(n));
-            for (size_t i = 0; i < n; ++i)
-                buf[0][i] = mono[pos + i];
-            vorbis_analysis_wrote(&vd, int(n));
-            pos += n;
-        } else {
-            vorbis_analysis_wrote(&vd, 0);
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (!eos && ogg_stream_pageout(&os, &og)) {
-                    std::fwrite(og.header, 1, og.header_len, f);
-                    std::fwrite(og.body, 1, og.body_len, f);
-                    if (ogg_page_eos(&og))
-                        eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    bool ok = std::fclose(f) == 0;
-    if (ok)
-        fs::rename(tmp, path);
-    return ok;
+    return WriteOggVorbis(path.string(), mono,
+                          {.channels = 1, .rate = 44100, .quality = 0.3f, .serial = 7});
 }
 
 std::vector<float> synth(double seconds, const std::function<float(double, std::mt19937&)>& fn) {
