@@ -69,12 +69,12 @@ std::vector<ScoreEntry> ScoreBoard::parse(std::string_view text) {
         if (end == std::string_view::npos)
             end = text.size();
         // A file edited where lines end in CR LF keeps no CR in the name; none
-        // at its end either, or the name would read back shorter once written.
-        size_t last = end;
-        while (last > pos && text[last - 1] == '\r')
-            --last;
-        out.push_back(
-            {int32_t(score), std::string(text.substr(pos, std::min(last - pos, kMaxName)))});
+        // at its end either (after the cut too), or the name would read back
+        // shorter once written.
+        std::string_view name = text.substr(pos, std::min(end - pos, kMaxName));
+        while (!name.empty() && name.back() == '\r')
+            name.remove_suffix(1);
+        out.push_back({int32_t(score), std::string(name)});
         pos = end < text.size() ? end + 1 : end;
     }
     return out;

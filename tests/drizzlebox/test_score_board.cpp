@@ -112,6 +112,8 @@ TEST_F(Scores, ReadsHandEditedFilesWithoutSpilling) {
         // written with a CR LF end and read back shorter.
         {"2 5 \r\n6 b\r", {"5:", "6:b"}},
         {"-1 5 `\r\r\n", {"5:`"}},
+        // ... and at the 255-character cut too.
+        {"1 5 " + std::string(254, 'm') + "\r\rx\n", {"5:" + std::string(254, 'm')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
