@@ -45,6 +45,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 if [[ $mode == fuzz ]]; then
+    # Leaks inside system libraries are theirs (vorbisfile loses a small block
+    # on some broken files), as in the sanitizer tests.
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp}
     # fuzzers.txt: name, binary and seed folder of each target (cmake/Testing.cmake)
     names=()
     while IFS=$'\t' read -r name _; do names+=("$name"); done <"$build/fuzzers.txt"
