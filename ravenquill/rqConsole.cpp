@@ -277,6 +277,12 @@ void ExecFile(const std::string& file) {
         Print("config files nested too deeply - " + shown);
         return;
     }
+    if (c->execDepth == 0)
+        c->execRuns = 0;
+    if (c->execRuns >= kMaxExecRuns) {
+        Print("too many config files executed - " + shown);
+        return;
+    }
     std::string data;
     if (FILE* f = std::fopen(SystemPath(file).c_str(), "rb")) {
         char buf[4096];
@@ -289,6 +295,7 @@ void ExecFile(const std::string& file) {
         return;
     }
     ++c->execDepth;
+    ++c->execRuns;
     size_t start = 0;
     while (start < data.size()) {
         size_t end = start;

@@ -47,6 +47,7 @@ struct Console {
     std::vector<Vertex> vertices;
     float glyphs[256][2] = {}; // top-left (u, v) of each character's cell
     int execDepth = 0;
+    int execRuns = 0; // files run since the outermost exec began
 };
 
 // The console, nullptr while it does not exist.
@@ -60,5 +61,8 @@ void Execute(const std::string& line);
 
 // How deeply configuration files may execute one another.
 constexpr int kMaxExecDepth = 16;
+// How many files one outermost exec may run in all: a file that executes
+// itself several times would otherwise run that many to the power of the depth.
+constexpr int kMaxExecRuns = 256;
 
 } // namespace rq::console

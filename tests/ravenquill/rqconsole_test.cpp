@@ -3,6 +3,7 @@
 // geometry with its colour codes, with the exact texts it prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,28 @@ TEST_F(ConsoleTest, SelfExecutingFileStopsAtAFixedDepth) {
     EXPECT_EQ(executed, rq::console::kMaxExecDepth);
     EXPECT_EQ(Get()->execDepth, 0);
     EXPECT_EQ(Lines().front(), "config file has been executed - \"^3" + a + "^0\"");
+}
+
+TEST_F(ConsoleTest, FileExecutingItselfSeveralTimesStopsAtAFixedCount) {
+    // Four self-executions a level would be 4^16 runs; each outermost exec gets
+    // the same allowance.
+    rqConsoleRegCmd("shot", reinterpret_cast<void*>(&Shot), rqCmdProc);
+    TempDir dir;
+    const std::string a = dir / "a.cfg";
+    std::string text = "shot";
+    for (int i = 0; i < 4; ++i)
+        text += "\nexec " + a;
+    WriteFile(a, text);
+    for (int round = 1; round <= 2; ++round) {
+        rqConsoleExecFile(a.c_str());
+        EXPECT_EQ(g_calls.size(), size_t(round * rq::console::kMaxExecRuns));
+        EXPECT_EQ(Get()->execDepth, 0);
+        EXPECT_EQ(Lines().front(), "config file has been executed - \"^3" + a + "^0\"");
+    }
+    const auto refused = std::count_if(Lines().begin(), Lines().end(), [](const std::string& l) {
+        return l.rfind("too many config files executed - ", 0) == 0;
+    });
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(ConsoleTest, CmdlistWrapsAtTheViewportWidth) {
