@@ -45,14 +45,16 @@ class Game:
     def __init__(self, d, cwd=None, env=None):
         self.d = d
         self.p = d.start("larkspur", cwd=cwd, env=env)
-        # Main sizes the window from assets/config.json (540 x 960).
+        # Main sizes the window from assets/config.json (540 x 960) and centres
+        # it; the new size shows a moment before the new place does.
+        centred = ((d.width - 540) // 2, (d.height - 960) // 2, 540, 960)
         def sized():
             try:
                 wid = d.find_window("^Larkspur$")
                 geometry = d.window_geometry(wid)
             except RuntimeError:  # a window that went away while being looked at
                 return None
-            return (wid, geometry) if geometry[2:] == (540, 960) else None
+            return (wid, geometry) if geometry == centred else None
         self.wid, (self.x, self.y, self.w, self.h) = e2e.wait_until(
             sized, what="window sized from the configuration")
 
