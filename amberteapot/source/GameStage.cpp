@@ -50,6 +50,11 @@ TGameStage::TGameStage() {
     SpriteManager->LoadFromXML("data\\sprites.xml");
     Player = NewThing<TPlayer>(SpriteManager->GetAnimationSet("Flint"));
     Player->OnStateChange = [this](TPlayer& p, uint8_t state) { OnPlayerState(p, state); };
+    // A step that takes the runner past a roof's top and below the screen
+    // at once still ends on that roof.
+    Player->LandingAhead = [this](const TPlayer& p) {
+        return !p.OnGround() && PassedRoof() != nullptr;
+    };
     Player->Y = ScreenHalfHeight - 32;
     SpriteManager->AddSprite(Player);
     Level = std::make_unique<TLevel>(SpriteManager.get(), ScreenHeight / 5.0f);
@@ -86,15 +91,11 @@ void TGameStage::CreateControls() {
     button("btnPlay", MenuFrame, Centred(MenuFrame, 200), 140, 200, texts::Play,
            [this](TGUIButton&) { SetMode(ModePlaying); });
     SoundsButton = button("btnSounds", MenuFrame, Centred(MenuFrame, 200), 200, 200,
-                          SoundOn ? texts::SoundsOn : texts::SoundsOff,
-                          [this](TGUIButton& b) { ToggleSounds(b); });
+                          texts::SoundsOn, [this](TGUIButton& b) { ToggleSounds(b); });
     SoundsButton->ToggleMode = true;
-    SoundsButton->SetToggled(!SoundOn);
-    MusicButton = button("btnMusic", MenuFrame, Centred(MenuFrame, 200), 260, 200,
-                         MusicOn ? texts::MusicOn : texts::MusicOff,
+    MusicButton = button("btnMusic", MenuFrame, Centred(MenuFrame, 200), 260, 200, texts::MusicOn,
                          [this](TGUIButton& b) { ToggleMusic(b); });
     MusicButton->ToggleMode = true;
-    MusicButton->SetToggled(!MusicOn);
     button("btnExit", MenuFrame, Centred(MenuFrame, 200), 320, 200, texts::Exit,
            [](TGUIButton&) { rqStop(); });
 
@@ -117,7 +118,6 @@ void TGameStage::ToggleSounds(TGUIButton& button) {
     SoundOn = !button.Toggled;
     rqSoundEnable(SoundOn);
     button.Text = SoundOn ? texts::SoundsOn : texts::SoundsOff;
-    SaveSettings();
 }
 
 void TGameStage::ToggleMusic(TGUIButton& button) {
@@ -128,8 +128,6 @@ void TGameStage::ToggleMusic(TGUIButton& button) {
         rqOggPlay(1);
         button.Text = texts::MusicOn;
     }
-    MusicOn = !button.Toggled;
-    SaveSettings();
 }
 
 void TGameStage::ShowDisplay(bool show) {
@@ -171,6 +169,7 @@ void TGameStage::SetMode(uint8_t mode) {
 }
 
 void TGameStage::Restart() {
+    StepStart.Valid = false;
     ParticleManager->StopAll();
     Level->Reset();
     Player->ResetRun();
@@ -203,15 +202,57 @@ void TGameStage::CameraFollow() {
 void TGameStage::CheckLanding() {
     for (int32_t i = 0; i < Level->Grounds.Count(); ++i) {
         TGround* roof = Level->Grounds.Roof(i);
-        if (roof == Player->LeftRoof || !TThingManager::Overlap(*roof, *Player))
+        if (roof == Player->LeftRoof)
             continue;
-        if (roof->Y - Player->Height / 2.0f >= Player->Y)
+        const bool passed = PassedTop(i);
+        if (!passed && !TThingManager::Overlap(*roof, *Player))
+            continue;
+        if (passed || roof->Y - Player->Height / 2.0f >= Player->Y)
             Player->SetState(PlayerRunning);
         else
             Player->SetState(PlayerFalling);
         Player->SetGround(roof);
         return;
     }
+}
+
+void TGameStage::RecordStepStart() {
+    StepStart.Valid = true;
+    StepStart.PlayerX = Player->X;
+    StepStart.Feet = Player->Y + Player->Height;
+    StepStart.RoofX.resize(static_cast<size_t>(Level->Grounds.Count()));
+    for (int32_t i = 0; i < Level->Grounds.Count(); ++i)
+        StepStart.RoofX[static_cast<size_t>(i)] = Level->Grounds.Roof(i)->X;
+}
+
+bool TGameStage::PassedTop(int32_t index) const {
+    if (!StepStart.Valid || static_cast<size_t>(index) >= StepStart.RoofX.size())
+        return false;
+    const TGround& roof = *Level->Grounds.Roof(index);
+    const float startX = StepStart.RoofX[static_cast<size_t>(index)];
+    // Roofs only move left; one further right was placed anew during the step.
+    if (roof.X > startX)
+        return false;
+    const float before = StepStart.Feet;
+    const float after = Player->Y + Player->Height;
+    if (!(before <= roof.Y && after > roof.Y))
+        return false;
+    // Over the roof from the moment the feet reached its top to the end of
+    // the step: the runner's left edge relative to the roof's, at both ends.
+    const float t = (roof.Y - before) / (after - before);
+    const float from = StepStart.PlayerX - startX;
+    const float to = Player->X - roof.X;
+    auto over = [&](float left) { return left < roof.Width && left + Player->Width > 0; };
+    return over(from + (to - from) * t) && over(to);
+}
+
+TGround* TGameStage::PassedRoof() const {
+    for (int32_t i = 0; i < Level->Grounds.Count(); ++i) {
+        TGround* roof = Level->Grounds.Roof(i);
+        if (roof != Player->LeftRoof && PassedTop(i))
+            return roof;
+    }
+    return nullptr;
 }
 
 bool TGameStage::KeyDown() const {
@@ -238,6 +279,7 @@ void TGameStage::Update() {
             Player->Jump();
         if (!Player->OnGround())
             CheckLanding();
+        RecordStepStart();
         Level->Update(Player->Speed);
         Level->CheckBirds(*Player);
         SpriteManager->Update();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Camera2d.h"
 #include "Level.h"
@@ -27,7 +28,8 @@ public:
     void OnPlayerState(TPlayer& player, uint8_t state);
     void CameraFollow();
     // The landing test: the first roof (but the one just left) the player
-    // overlaps decides between a landing and a wall.
+    // overlaps, or whose top the runner's feet passed in the last step,
+    // decides between a landing and a wall.
     void CheckLanding();
     void ToggleSounds(TGUIButton& button);
     void ToggleMusic(TGUIButton& button);
@@ -53,9 +55,27 @@ public:
     TGUIButton* MusicButton = nullptr;
 
 private:
+    // Where the runner's feet and the roofs stood before the last movement
+    // step: a long frame carries the feet far past a roof's top, so the
+    // landing is decided by the path, not by where the step ended.
+    struct TStepStart {
+        bool Valid = false;
+        float PlayerX = 0;
+        float Feet = 0;
+        std::vector<float> RoofX;
+    };
+    void RecordStepStart();
+    // True when the feet went from at or above the roof's top to below it in
+    // the last step while the runner was over the roof.
+    bool PassedTop(int32_t index) const;
+    // The first roof (but the one just left) whose top the feet passed.
+    TGround* PassedRoof() const;
+
     bool KeyDown() const;
     bool EscReleased() const;
     void ShowDisplay(bool show);
+
+    TStepStart StepStart;
 };
 
 } // namespace amber

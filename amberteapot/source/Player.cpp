@@ -131,7 +131,7 @@ void TPlayer::Update() {
             if (State == PlayerGliding)
                 SetState(PlayerFalling);
         }
-        if (Y > ScreenHeight)
+        if (Y > ScreenHeight && !(LandingAhead && LandingAhead(*this)))
             SetState(PlayerDead);
         break;
     }

@@ -41,6 +41,9 @@ public:
     TGround* LeftRoof = nullptr;
     int32_t RoofCount = 0;
     std::function<void(TPlayer&, uint8_t)> OnStateChange;
+    // Asked before a fall below the screen ends the run: true when the last
+    // step passed a roof's top, which the next landing test takes.
+    std::function<bool(const TPlayer&)> LandingAhead;
 
 private:
     void EmitDust();

@@ -22,7 +22,6 @@ namespace amber {
 double DeltaTime = 0;
 uint16_t ScreenWidth = 0, ScreenHeight = 0, ScreenHalfWidth = 0, ScreenHalfHeight = 0;
 bool SoundOn = true;
-bool MusicOn = true;
 uint8_t SoundVolume = 100;
 uint16_t SndStep = kNoSound, SndJump = kNoSound, SndLand = kNoSound, SndDeath = kNoSound,
          SndDie = kNoSound;
@@ -41,14 +40,6 @@ void SetScreenSize(uint16_t width, uint16_t height) {
 namespace {
 
 bool g_started = false;
-
-// Reads a switch; a missing key keeps the default (on).
-bool ReadSwitch(const char* key, bool fallback) {
-    const char* value = rqIniReadStr(kSettingsSection, key);
-    if (!value || !*value)
-        return fallback;
-    return rqIniReadBool(kSettingsSection, key) != 0;
-}
 
 // An extension group counts as present when the driver names its
 // extension and hands out the entry point.
@@ -71,17 +62,6 @@ void LogGroup(const char* what, bool supported, uint8_t missingLevel) {
 
 } // namespace
 
-void LoadSettings() {
-    rqIniAssign(kSettingsFile);
-    SoundOn = ReadSwitch("Sounds", true);
-    MusicOn = ReadSwitch("Music", true);
-}
-
-void SaveSettings() {
-    rqIniWriteBool(kSettingsSection, "Sounds", SoundOn);
-    rqIniWriteBool(kSettingsSection, "Music", MusicOn);
-}
-
 bool EngineStarted() {
     return g_started;
 }
@@ -102,7 +82,6 @@ void OnEngineInit() {
 }
 
 void OnEngineLoad() {
-    LoadSettings();
     rqSoundInit(32);
     rqSoundEnable(SoundOn);
     rqSoundVolumeAll(SoundVolume);
@@ -126,8 +105,7 @@ void OnEngineLoad() {
     StageGame = NewStage<TGameStage>();
 
     rqOggLoad("data\\music\\01.ogg");
-    if (MusicOn)
-        rqOggPlay(1);
+    rqOggPlay(1);
     SwitchStage(StageSplash);
 }
 

@@ -15,7 +15,6 @@ class TGameStage;
 extern double DeltaTime;
 extern uint16_t ScreenWidth, ScreenHeight, ScreenHalfWidth, ScreenHalfHeight;
 extern bool SoundOn;
-extern bool MusicOn;
 extern uint8_t SoundVolume;
 extern uint16_t SndStep, SndJump, SndLand, SndDeath, SndDie;
 extern TGUIManager* GUIManager;
@@ -25,12 +24,6 @@ extern TGameStage* StageGame;
 
 // Sets the screen size globals (and their halves).
 void SetScreenSize(uint16_t width, uint16_t height);
-
-// The settings file and its keys: the menu's sound and music switches.
-constexpr const char* kSettingsFile = "amberteapot.ini";
-constexpr const char* kSettingsSection = "Options";
-void LoadSettings();
-void SaveSettings();
 
 // True once the engine had a window and called OnEngineInit.
 bool EngineStarted();

@@ -1,14 +1,12 @@
 #include "fake_engine.h"
 
 #include <cstdarg>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
 std::unique_ptr<fake::Engine> g_engine = std::make_unique<fake::Engine>();
 std::vector<std::unique_ptr<rqTexture>> g_textures;
-std::string g_iniValue;
 } // namespace
 
 namespace fake {
@@ -45,7 +43,7 @@ void Engine::ReleaseKey(uint8_t vk) {
 
 using fake::Get;
 
-// --- core, log, INI
+// --- core, log
 
 RQ_API int64_t rqCPUTime() {
     return Get().now;
@@ -87,21 +85,6 @@ RQ_API void rqLogAddEx(const char* format, const rqTypedArg* args, int32_t lastI
             out += conversion;
     }
     rqLogAdd(out.c_str(), level);
-}
-
-RQ_API void rqIniAssign(const char* fileName) {
-    Get().iniFile = fileName ? fileName : "";
-}
-RQ_API const char* rqIniReadStr(const char* section, const char* key) {
-    auto it = Get().ini.find(std::string(section) + "/" + key);
-    g_iniValue = it == Get().ini.end() ? "" : it->second;
-    return g_iniValue.c_str();
-}
-RQ_API void rqIniWriteBool(const char* section, const char* key, rqBool value) {
-    Get().ini[std::string(section) + "/" + key] = value ? "1" : "0";
-}
-RQ_API rqBool rqIniReadBool(const char* section, const char* key) {
-    return std::atoi(rqIniReadStr(section, key)) != 0;
 }
 
 // --- drawing

@@ -43,9 +43,6 @@ struct Engine {
     // Archives: entries by name; resets seen.
     std::map<std::string, std::string> pack;
     int packResets = 0;
-    // INI values by "section/key".
-    std::map<std::string, std::string> ini;
-    std::string iniFile;
     // Drawing.
     std::vector<SpriteDraw> sprites;
     int tiles = 0;

@@ -24,7 +24,7 @@ protected:
         SetScreenSize(1024, 768);
         DeltaTime = 0;
         SeedRandom(7);
-        SoundOn = MusicOn = true;
+        SoundOn = true;
         SndStep = SndJump = SndLand = SndDeath = SndDie = kNoSound;
         dir_ = std::filesystem::temp_directory_path() /
                ("amberteapot-test-" + std::to_string(::getpid()) + "-" +

@@ -302,6 +302,8 @@ TEST_F(AmberGameStage, DeathShowsTheTotalsAndAKeyStartsAgain) {
 TEST_F(AmberGameStage, TotalsButtonsAndEscape) {
     TGameStage& g = ToMenu();
     TapKey('A');
+    // Below the screen left of every roof: a path past a roof's top would land.
+    g.Player->X = -200;
     g.Player->Y = 800;
     Frame();
     ASSERT_EQ(g.Mode, ModeTotals);
@@ -344,47 +346,130 @@ TEST_F(AmberGameStage, LandingOnARoofOrHittingItsWall) {
     EXPECT_EQ(p.Ground, nullptr);
 }
 
-TEST_F(AmberGameStage, SoundAndMusicButtonsSwitchAndRemember) {
+// The first landing after a restart at fixed frame times, left alone until
+// the run ends. A long frame carries the feet far past the roof's top; the
+// landing is decided by that path. Short frames keep the numbers the landing
+// by end position gave (frames, roofs and distance of the whole run).
+TEST_F(AmberGameStage, FirstLandingAfterARestartAtAnyFrameTime) {
+    TGameStage& g = ToMenu();
+    TapKey('A');
+    ASSERT_EQ(g.Mode, ModePlaying);
+    TPlayer& p = *g.Player;
+    struct Case {
+        uint32_t ms;
+        int landingFrame;
+        int runFrames; // 0: not pinned
+        int32_t roofs;
+        const char* distance;
+    };
+    const Case cases[] = {
+        {5, 32, 372, 2, "5.29"}, {16, 11, 207, 2, "14.77"}, {33, 6, 101, 2, "14.98"},
+        {50, 4, 0, 0, nullptr},  {100, 3, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        SeedRandom(7);
+        g.SetMode(ModePlaying);
+        g.Restart();
+        const TGround& first = *g.Level->Grounds.Roof(0);
+        int frames = 0;
+        while (!p.Ground && frames < 100) {
+            Frame(c.ms);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.landingFrame);
+        EXPECT_EQ(p.Ground, &first);
+        EXPECT_EQ(p.State, PlayerRunning);
+        EXPECT_FLOAT_EQ(p.Y, first.Y - p.Height); // on the roof, not in its wall
+        EXPECT_EQ(p.RoofCount, 1);
+        EXPECT_FLOAT_EQ(p.X, 150);
+        if (!c.runFrames)
+            continue;
+        while (g.Mode == ModePlaying && frames < 20000) {
+            Frame(c.ms);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.runFrames);
+        EXPECT_EQ(p.RoofCount, c.roofs);
+        EXPECT_EQ(FloatToText(p.Distance, 2), c.distance);
+    }
+}
+
+// One 100 ms step from a start set by hand, then the landing test of the
+// next frame. Roof 0 is the only roof in reach.
+TEST_F(AmberGameStage, LandingIsDecidedByTheRunnersPath) {
+    TGameStage& g = ToMenu();
+    TapKey('A');
+    TPlayer& p = *g.Player;
+    struct Case {
+        const char* what;
+        float roofX, roofY;
+        float feetAbove; // feet above the roof's top at the start (negative: below)
+        float fall, speed;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"feet pass the top over the roof, end deep below it", 0, 500, 10, 1000, 300, true},
+        {"feet pass a low roof's top and end below the screen", 0, 700, 10, 2000, 300, true},
+        {"feet below the top when the wall arrives", 230, 500, -40, 100, 300, false},
+        {"feet pass the top before the wall arrives", 260, 500, 10, 1000, 600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.SetMode(ModePlaying);
+        g.Restart();
+        TGround& roof = *g.Level->Grounds.Roof(0);
+        roof.X = c.roofX;
+        roof.Y = c.roofY;
+        roof.Width = 920;
+        roof.Height = 768 - c.roofY;
+        for (int32_t i = 1; i < g.Level->Grounds.Count(); ++i)
+            g.Level->Grounds.Roof(i)->X = 3000;
+        p.Y = c.roofY - p.Height - c.feetAbove;
+        p.VerticalSpeed = c.fall;
+        p.Speed = c.speed;
+        Frame(100);
+        EXPECT_EQ(p.Ground, nullptr);
+        ASSERT_NE(p.State, PlayerDead);
+        Frame(100);
+        EXPECT_EQ(p.Ground, &roof);
+        EXPECT_EQ(p.RoofCount, 1);
+        if (c.lands) {
+            EXPECT_EQ(p.State, PlayerRunning);
+            EXPECT_FLOAT_EQ(p.Y, roof.Y - p.Height);
+            EXPECT_FLOAT_EQ(p.X, 150);
+        } else {
+            EXPECT_EQ(p.State, PlayerFalling);
+            EXPECT_FLOAT_EQ(p.X, roof.X - 52); // pinned to the wall
+            EXPECT_FLOAT_EQ(p.Speed, 0);
+        }
+    }
+}
+
+TEST_F(AmberGameStage, SoundAndMusicButtonsSwitch) {
     TGameStage& g = ToMenu();
     TGUIButton& sounds = *g.SoundsButton;
     TGUIButton& music = *g.MusicButton;
     EXPECT_EQ(sounds.Text, texts::SoundsOn);
+    EXPECT_FALSE(sounds.Toggled);
+    EXPECT_EQ(music.Text, texts::MusicOn);
+    EXPECT_FALSE(music.Toggled);
     ClickOn(sounds);
     EXPECT_EQ(sounds.Text, texts::SoundsOff);
     EXPECT_TRUE(sounds.Toggled);
     EXPECT_FALSE(SoundOn);
-    EXPECT_EQ(engine().ini["Options/Sounds"], "0");
     ClickOn(sounds);
     EXPECT_EQ(sounds.Text, texts::SoundsOn);
     EXPECT_TRUE(SoundOn);
-    EXPECT_EQ(engine().ini["Options/Sounds"], "1");
     EXPECT_EQ(engine().soundEnables, (std::vector<bool>{true, false, true}));
 
     ClickOn(music);
     EXPECT_EQ(music.Text, texts::MusicOff);
     EXPECT_EQ(engine().oggPauses, 1);
-    EXPECT_EQ(engine().ini["Options/Music"], "0");
     ClickOn(music);
     EXPECT_EQ(music.Text, texts::MusicOn);
     EXPECT_EQ(engine().oggPlays, 2);
-    EXPECT_EQ(engine().ini["Options/Music"], "1");
     EXPECT_EQ(g.Mode, ModeMenu);
-}
-
-TEST_F(AmberGameStage, SavedSwitchesApplyAtStart) {
-    engine().ini["Options/Sounds"] = "0";
-    engine().ini["Options/Music"] = "0";
-    TGameStage& g = ToMenu();
-    EXPECT_EQ(engine().iniFile, "amberteapot.ini");
-    EXPECT_FALSE(SoundOn);
-    EXPECT_EQ(engine().soundEnables, std::vector<bool>{false});
-    EXPECT_EQ(engine().oggPlays, 0);
-    EXPECT_EQ(g.SoundsButton->Text, texts::SoundsOff);
-    EXPECT_TRUE(g.SoundsButton->Toggled);
-    EXPECT_EQ(g.MusicButton->Text, texts::MusicOff);
-    ClickOn(*g.MusicButton);
-    EXPECT_EQ(engine().oggPlays, 1);
-    EXPECT_EQ(g.MusicButton->Text, texts::MusicOn);
 }
 
 TEST_F(AmberGameStage, ExitButtonStopsTheEngine) {

@@ -1,6 +1,7 @@
 """The roof-runner game played for real under Xvfb, sound on a null device:
 the window, the splash and the menu on screen, a run until the runner dies,
-the sound switch, Exit, the start-up log and the saved settings."""
+the sound switch, Exit, the start-up log, and a fresh start with sound and
+music on."""
 import os
 import shutil
 import subprocess
@@ -116,11 +117,6 @@ class Game(unittest.TestCase):
                 d.move(self.x0 + 900, self.y0 + 700)
                 after = self.wait_for(d, "switched", lambda px: px(418, 404) == TOGGLED_FILL)
                 self.assertNotEqual(self.crop(before, sounds_box), self.crop(after, sounds_box))
-                with open(os.path.join(self.dir, "amberteapot.ini"), "rb") as f:
-                    ini = f.read()
-                self.assertIn(b"[Options]", ini)
-                self.assertIn(b"Sounds=0", ini)
-                self.assertIn(b"Music=1", ini)
 
                 # Exit
                 self.press_mouse(512, 524)
@@ -166,9 +162,7 @@ class Game(unittest.TestCase):
         self.assertTrue(any(l.startswith("- Time For Initialization: ") for l in lines[at:]))
         self.assertEqual(lines[-1], "- Ravenquill Stopped.")
 
-    def test_full_screen_by_default_and_settings_kept(self):
-        with open(os.path.join(self.dir, "amberteapot.ini"), "wb") as f:
-            f.write(b"[Options]\r\nSounds=0\r\nMusic=0\r\n")
+    def test_full_screen_by_default(self):
         with e2e.Display(*SCREEN) as d:
             self.d = d
             p = self.start(d)
@@ -176,21 +170,50 @@ class Game(unittest.TestCase):
                 wid = d.find_window("^Amber Teapot$")
                 self.x0, self.y0, w, h = d.window_geometry(wid)
                 self.assertEqual((self.x0, self.y0, w, h), (0, 0, 1024, 768))
-                # a click ends the splash at once; the saved switches show
+                # a click ends the splash at once
                 self.wait_for(d, "splash", lambda px: close(px(304, 304), SPLASH_PANEL, 8),
                               timeout=30)
                 d.focus(wid)
                 self.press_mouse(600, 600)
-                self.wait_for(d, "menu", lambda px: px(418, 404) == TOGGLED_FILL
-                              and px(418, 464) == TOGGLED_FILL, timeout=10)
+                self.wait_for(d, "menu", lambda px: close(px(270, 200), MENU_OVER_SKY, 6)
+                              and px(418, 404) == BLACK, timeout=10)
                 press(d, "Escape")
                 self.assertEqual(p.wait(20), 0)
             finally:
                 p.kill()
         lines = self.log_lines()
         self.assertIn("  > FullScreen: On", lines)
-        with open(os.path.join(self.dir, "amberteapot.ini"), "rb") as f:
-            self.assertEqual(f.read(), b"[Options]\r\nSounds=0\r\nMusic=0\r\n")
+
+    def test_a_fresh_start_has_sound_and_music_on(self):
+        before = sorted(os.listdir(self.dir))
+        sounds, music = (418, 404), (418, 464)  # left edges of the two switches
+        with e2e.Display(*SCREEN) as d:
+            self.d = d
+            for run in ("switch both off", "fresh start"):
+                with self.subTest(run):
+                    p = self.start(d, "-nofullscreen")
+                    try:
+                        wid = d.find_window("^Amber Teapot$")
+                        self.x0, self.y0, _, _ = d.window_geometry(wid)
+                        self.wait_for(d, "splash",
+                                      lambda px: close(px(304, 304), SPLASH_PANEL, 8), timeout=30)
+                        d.focus(wid)
+                        self.press_mouse(600, 600)
+                        self.wait_for(d, "menu with both on", lambda px: px(*sounds) == BLACK
+                                      and px(*music) == BLACK
+                                      and close(px(270, 200), MENU_OVER_SKY, 6))
+                        if run == "switch both off":
+                            self.press_mouse(512, 404)
+                            self.press_mouse(512, 464)
+                            d.move(self.x0 + 900, self.y0 + 700)
+                            self.wait_for(d, "both off", lambda px: px(*sounds) == TOGGLED_FILL
+                                          and px(*music) == TOGGLED_FILL)
+                        press(d, "Escape")
+                        self.assertEqual(p.wait(20), 0)
+                    finally:
+                        p.kill()
+        # the game writes its log and nothing else
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(set(before) | {"Log.txt"}))
 
     def test_no_display_is_an_error(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
