@@ -384,11 +384,65 @@ int Terminal::getch() {
     }
 }
 
+static bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Keys that are not text never reach a word: escape sequences (arrows,
+// function keys, Alt combinations) and other control characters. A sequence
+// may arrive split over two reads, so its state is kept between them.
+void Terminal::appendText(const char* bytes, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[k]);
+        switch (escape_) {
+        case kAfterEscape:
+            if (c == '[') {
+                escape_ = kInCsi;
+                continue;
+            }
+            if (c == 'O') {
+                escape_ = kInSs3;
+                continue;
+            }
+            if (c >= 0x20 && c <= 0x2F) // intermediate bytes
+                continue;
+            escape_ = kText;
+            if (c >= 0x30 && c <= 0x7E) // the final byte
+                continue;
+            break; // not a sequence after all: the byte counts on its own
+        case kInCsi:
+            if (c >= 0x20 && c <= 0x3F) // parameters and intermediates
+                continue;
+            escape_ = kText;
+            if (c >= 0x40 && c <= 0x7E)
+                continue;
+            break;
+        case kInSs3:
+            escape_ = kText;
+            if (c >= 0x20 && c <= 0x7E)
+                continue;
+            break;
+        case kText:
+            break;
+        }
+        if (c == 0x1B) {
+            escape_ = kAfterEscape;
+            continue;
+        }
+        if ((c < 0x20 && !isBlank(char(c))) || c == 0x7F)
+            continue;
+        line_ += char(c);
+    }
+}
+
 bool Terminal::fillLine() {
+    const size_t had = line_.size();
     if (pending_ >= 0) {
-        line_ += char(pending_);
+        const char c = char(pending_);
         pending_ = -1;
-        return true;
+        appendText(&c, 1);
+        if (line_.size() > had)
+            return true;
     }
     if (ended_)
         return false;
@@ -396,8 +450,10 @@ bool Terminal::fillLine() {
     for (;;) {
         ssize_t n = ::read(in_, buf, sizeof buf);
         if (n > 0) {
-            line_.append(buf, size_t(n));
-            return true;
+            appendText(buf, size_t(n));
+            if (line_.size() > had)
+                return true;
+            continue; // only keys that are not text: the word is still waited for
         }
         if (n < 0 && errno == EINTR)
             continue;
@@ -423,15 +479,12 @@ bool Terminal::screenLost() {
     return true;
 }
 
-static bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 std::string Terminal::readWord() {
     flush();
     if (tty_) {
         termios cooked = g_term.rawMode;
-        cooked.c_lflag |= ICANON | ECHO;
+        // A key that is not text echoes as "^[[A", not as a cursor move.
+        cooked.c_lflag |= ICANON | ECHO | ECHOCTL;
         tcsetattr(in_, TCSANOW, &cooked);
     }
     std::string word;
@@ -470,6 +523,7 @@ void Terminal::discardInput() {
         tcflush(in_, TCIFLUSH);
     pending_ = -1;
     line_.clear();
+    escape_ = kText;
 }
 
 void Terminal::beep(int frequency, int durationMs) {

@@ -37,6 +37,7 @@ public:
     // Line input with echo: returns the next blank-delimited word. What follows the
     // word on the typed line stays for the next call. Empty at end of input. On a
     // terminal Ctrl-D ends one read, not the input: the word is still waited for.
+    // Keys that are not text (escape sequences, control characters) are left out.
     virtual std::string readWord() = 0;
     // True once the input has ended (closed, not a Ctrl-D on a terminal).
     virtual bool inputEnded() const { return false; }
@@ -122,6 +123,7 @@ public:
 
 private:
     bool fillLine();
+    void appendText(const char* bytes, size_t count);
     int readByte(bool wait);
 
     int in_, out_;
@@ -131,6 +133,7 @@ private:
     int pending_ = -1;
     bool ended_ = false;
     std::string line_;
+    enum { kText, kAfterEscape, kInCsi, kInSs3 } escape_ = kText;
     bool beepSound_ = true;
 };
 

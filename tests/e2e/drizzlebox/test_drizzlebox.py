@@ -166,6 +166,25 @@ class Drizzlebox(unittest.TestCase):
                 self.assertEqual(f.read(), b"1 145 ann\n")
             self.leave_and_exit(t)  # keys still work
 
+    def test_arrow_keys_at_the_name_prompt_leave_the_name_as_typed(self):
+        with self.tmux() as t:
+            t.wait_text("MINT OCEAN", TIMEOUT)
+            t.send("x")
+            t.wait_text("Player 1 name?", TIMEOUT)
+            t.send("an", literal=True)
+            for key in ("Up", "Left", "F1"):
+                t.send(key)
+            t.send("n", literal=True)
+            # the keys show as text in the echo; the cursor stays on the line
+            self.wait_line(t, 1, r"^an\^\[.*n$")
+            t.send("Enter")
+            t.wait_text("Press any key", TIMEOUT)
+            screen = t.lines()
+            self.assertEqual(screen[3].strip(), "145 ann")
+            self.assertEqual(screen[7].strip(), "145 ann")
+            with open(self.scores, "rb") as f:
+                self.assertEqual(f.read(), b"1 145 ann\n")
+
     def test_closed_input_ends_the_program_cleanly(self):
         with e2e.Tmux(["sh", "-c", "./drizzlebox < /dev/null"], cwd=self.stage, env=ENV) as t:
             self.assertEqual(t.exit_status(TIMEOUT), 0)

@@ -187,6 +187,25 @@ TEST_F(Pipes, WordsComeOneAtATime) {
     EXPECT_EQ(t.readWord(), "");
 }
 
+// Arrows, function keys, Alt combinations and control characters typed at
+// the prompt leave the word as its text; a line of nothing else is no word.
+TEST_F(Pipes, KeysThatAreNotTextStayOutOfWords) {
+    Terminal t(in[0], out[1]);
+    type("an\x1b[Dn \x1bOP\x1b[1;5Cbo\x01\x7f\n"
+         "\x1b[A\x1b[15~\n"
+         "\x1b"
+         "xcarl\x1b\n");
+    EXPECT_EQ(t.readWord(), "ann");
+    EXPECT_EQ(t.readWord(), "bo");
+    EXPECT_EQ(t.readWord(), "carl");
+    // A sequence split between two reads (the first read takes 256 bytes).
+    type(std::string(255, 'd') + "\x1b[A" + "e\n");
+    EXPECT_EQ(t.readWord(), std::string(255, 'd') + "e");
+    // Text from 128 up is text.
+    type("\xc1\xee\xf0\n");
+    EXPECT_EQ(t.readWord(), "\xc1\xee\xf0");
+}
+
 TEST_F(Pipes, OutputClearAndBeep) {
     Terminal t(in[0], out[1]);
     t.gotoXY(2, 1);
@@ -308,6 +327,31 @@ void typeWhenReading(int master, int slave, const std::string& keys) {
         sched_yield();
     }
     ASSERT_EQ(::write(master, keys.data(), keys.size()), ssize_t(keys.size()));
+}
+
+TEST(Tty, AnArrowAtThePromptEchoesAsTextAndLeavesTheWord) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    {
+        Terminal t(slave, slave);
+        std::thread typist([&] { typeWhenReading(master, slave, "an\x1b[An\n"); });
+        EXPECT_EQ(t.readWord(), "ann");
+        typist.join();
+        std::string shown;
+        char buf[256];
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0)
+                break;
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            shown.append(buf, size_t(n));
+        }
+        EXPECT_NE(shown.find("an^[[An"), std::string::npos) << "no cursor move in the echo";
+    }
+    close(master);
+    close(slave);
 }
 
 TEST(Tty, CtrlDEndsOneReadNotTheInput) {
