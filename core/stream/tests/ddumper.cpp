@@ -66,7 +66,9 @@ void Dump(const void* data, int64_t count) {
     for (int64_t done = 0; done < count; done += PIECE) {
         out.clear();
         AppendLines(out, bytes + done, std::min(PIECE, count - done));
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        // Once a write has failed the rest would fail too: the caller reports it.
+        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
+            return;
     }
     std::fflush(stdout);
 }

@@ -12,5 +12,6 @@ std::string IntToHex(int32_t value, int32_t digits);
 std::string DumpLineToStr(const void* data, int32_t count);
 // Every line, each followed by "\n"; nothing for a count of 0.
 std::string DumpToStr(const void* data, int64_t count);
-// DumpToStr written to standard output, a bounded piece at a time.
+// DumpToStr written to standard output, a bounded piece at a time; stops at
+// the first failed write (the stream's error flag tells).
 void Dump(const void* data, int64_t count);

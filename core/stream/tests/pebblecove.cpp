@@ -1,7 +1,12 @@
 // pebblecove: reads "pebblecove.in" from the working folder into memory and
-// prints it as a hex dump. A missing file is the stream's fatal error.
+// prints it as a hex dump. A missing file is the stream's fatal error, and so
+// is a dump that could not be written.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "ddumper.h"
 #include "dexception.h"
@@ -19,5 +24,8 @@ int main() {
     Dump(data, size);
     std::free(data);
     TObject::Free(stream);
+    // The dump is buffered: a full disk or a closed pipe shows only here.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        RaiseException(std::string("the dump could not be written: ") + std::strerror(errno));
     return 0;
 }

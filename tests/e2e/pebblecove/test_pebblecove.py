@@ -1,6 +1,6 @@
 """pebblecove for real: the exact dump of small files, of every byte from
 0x7F up, of a file longer than one read block, of the staged file, and the
-fatal error when the file is missing."""
+fatal errors when the file is missing or the dump cannot be written."""
 import os
 import shutil
 import subprocess
@@ -18,9 +18,10 @@ def golden(name):
         return f.read()
 
 
-def run(folder):
+def run(folder, stdout=subprocess.PIPE):
     return subprocess.run([BINARY], cwd=folder, env=e2e.sanitizer_env(dict(os.environ)),
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                          stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                          timeout=60)
 
 
 SIXTEEN = b"30313233  34353637  38396162  63646566  | 0123456789abcdef\n"
@@ -62,6 +63,18 @@ class Pebblecove(unittest.TestCase):
         self.assertEqual(r.stdout, b"")
         self.assertEqual(r.stderr, b"Error: File pebblecove.in has not opened with mode 0: 2\n")
         self.assertEqual(r.returncode, 1)
+
+    def test_a_dump_that_cannot_be_written_is_fatal(self):
+        # a few bytes (one buffered write at exit) and more than a dump piece
+        for name, data in [("small", b"AB\tCD"), ("large", bytes(range(256)) * 600)]:
+            with self.subTest(name):
+                with open(os.path.join(self.tmp, "pebblecove.in"), "wb") as f:
+                    f.write(data)
+                with open("/dev/full", "wb") as full:
+                    r = run(self.tmp, stdout=full)
+                self.assertEqual(
+                    r.stderr, b"Error: the dump could not be written: No space left on device\n")
+                self.assertEqual(r.returncode, 1)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,13 @@
 // fernpath: two forms of three buttons each, printed as text by the text
 // theme; the second form is killed and the tree printed again. No window is
 // opened: the engine is here only for its log.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "Quor.h"
+#include "dexception.h"
 #include "dgui.h"
 #include "dgui_theme_text.h"
 
@@ -31,5 +37,9 @@ int main() {
     dgui::GUI.Render();
 
     dgui::GUI.Done();
+    // The tree is the program's whole output: a full disk or a closed pipe
+    // shows only when the buffered lines go out.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        RaiseException(std::string("the output could not be written: ") + std::strerror(errno));
     return 0;
 }
