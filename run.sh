@@ -17,9 +17,11 @@ if ! grep -qx "$prog" "$build/programs.txt"; then
     echo "unknown program: $prog (./run.sh lists them)" >&2
     exit 2
 fi
-cmake --build "$build" --target "stage-$prog" >"$build/build.log" 2>&1 || {
-    tail -n 60 "$build/build.log" >&2
+# The build's progress shows on the terminal (on standard error, so the
+# program's own output stays clean) and goes to build/build.log as well.
+if ! cmake --build "$build" --target "stage-$prog" 2>&1 | tee "$build/build.log" >&2; then
+    echo "the build failed (its output is in $build/build.log)" >&2
     exit 1
-}
+fi
 cd "$build/stage/$prog"
 exec "./$prog" "$@"
