@@ -18,6 +18,7 @@ Tests wait for what the program shows or writes, never for a fixed time.
 
 import atexit
 import http.server
+import itertools
 import os
 import shutil
 import struct
@@ -361,11 +362,16 @@ class Program:
 # Console programs
 
 
+_tmux_count = itertools.count()
+
+
 class Tmux:
     """A console program as the only pane of a private tmux server."""
 
     def __init__(self, command, cwd=None, width=80, height=25, env=None):
-        self.socket = "e2e-%d-%d" % (os.getpid(), id(self))
+        # A counter, not id(self): a new object may reuse the address of one
+        # whose server is still going away, and would meet that server.
+        self.socket = "e2e-%d-%d" % (os.getpid(), next(_tmux_count))
         self.command, self.cwd, self.width, self.height = command, cwd, width, height
         self.env = env or {}
         status, self.status_path = scratch_file("tmux.", ".status")

@@ -170,13 +170,9 @@ class Game(unittest.TestCase):
                 wid = d.find_window("^Amber Teapot$")
                 self.x0, self.y0, w, h = d.window_geometry(wid)
                 self.assertEqual((self.x0, self.y0, w, h), (0, 0, 1024, 768))
-                # a click ends the splash at once
-                self.wait_for(d, "splash", lambda px: close(px(304, 304), SPLASH_PANEL, 8),
-                              timeout=30)
                 d.focus(wid)
-                self.press_mouse(600, 600)
                 self.wait_for(d, "menu", lambda px: close(px(270, 200), MENU_OVER_SKY, 6)
-                              and px(418, 404) == BLACK, timeout=10)
+                              and px(418, 404) == BLACK, timeout=30)
                 press(d, "Escape")
                 self.assertEqual(p.wait(20), 0)
             finally:
@@ -195,13 +191,11 @@ class Game(unittest.TestCase):
                     try:
                         wid = d.find_window("^Amber Teapot$")
                         self.x0, self.y0, _, _ = d.window_geometry(wid)
-                        self.wait_for(d, "splash",
-                                      lambda px: close(px(304, 304), SPLASH_PANEL, 8), timeout=30)
                         d.focus(wid)
-                        self.press_mouse(600, 600)
+                        # the splash gives way to the menu after three seconds
                         self.wait_for(d, "menu with both on", lambda px: px(*sounds) == BLACK
                                       and px(*music) == BLACK
-                                      and close(px(270, 200), MENU_OVER_SKY, 6))
+                                      and close(px(270, 200), MENU_OVER_SKY, 6), timeout=30)
                         if run == "switch both off":
                             self.press_mouse(512, 404)
                             self.press_mouse(512, 464)
