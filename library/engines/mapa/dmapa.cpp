@@ -137,7 +137,6 @@ std::string FileLine(const std::string& fileName) {
     return "Error: cannot load \"" + EscapeControls(fileName) + "\":\n";
 }
 
-
 // A document read from a file in the relaxed dialect; a file that does not open
 // or a syntax error is fatal. Null when the reader reports a false result.
 TJsonHolder ReadDocument(const std::string& fileName) {

@@ -132,8 +132,7 @@ public:
     static void ReportFailure(const std::string& fileName, const std::string& message);
     // The first load has no map to fall back on: its failure is fatal, in the
     // words of its own report, after the line naming the file.
-    [[noreturn]] static void RaiseFailure(const std::string& fileName,
-                                          const std::string& message);
+    [[noreturn]] static void RaiseFailure(const std::string& fileName, const std::string& message);
     void Log(const std::string& message);
 
     OEngine* FEng = nullptr;

@@ -114,8 +114,8 @@ TEST_F(ProcessFixture, WhatAProgramLeavesWhenItEndsByItselfStays) {
     // Programs that put themselves in the background end at once, leaving the
     // real work to a child: that child is not ended with the viewer.
     win::Process p;
-    ASSERT_TRUE(p.Start({"sh", "-c", "sleep 300 & echo $! > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"",
-                         pidFile}));
+    ASSERT_TRUE(
+        p.Start({"sh", "-c", "sleep 300 & echo $! > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"", pidFile}));
     const int child = ChildPid();
     while (p.Running())
         win::Sleep(5);

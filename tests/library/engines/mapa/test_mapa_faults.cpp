@@ -58,9 +58,9 @@ TEST_F(MapaSaves, AFileLeftBrokenIsReportedOnceAfterItHasSettled) {
     Write("a.json", "{ objects: [ { v: 2 }");
     EXPECT_TRUE(m.Reload());
     gNow += TMapa::SETTLE_MS - 50;
-    // Changed again before it settled: the wait starts anew. A NUL byte is
-    // reported escaped.
-    Write("a.json", std::string("{ objects: [ \0 ] }", 17));
+    // Changed again before it settled: the wait starts anew. The reader shows the
+    // end of a file that ends early as a NUL byte, which is printed escaped.
+    Write("a.json", "{ objects: [ ] ");
     EXPECT_TRUE(m.Reload());
     gNow += TMapa::SETTLE_MS - 1;
     EXPECT_FALSE(m.Reload());
@@ -73,9 +73,10 @@ TEST_F(MapaSaves, AFileLeftBrokenIsReportedOnceAfterItHasSettled) {
         gNow += 30;
         EXPECT_FALSE(m.Reload());
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: cannot load \"a.json\":\n"
-              "Error: TJsonParser: (3) 1,18: unknown char \"\\x00\", expected \":\", \"}\", \",\"\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Error: cannot load \"a.json\":\n"
+        "Error: TJsonParser: (3) 1,16: unknown char \"\\x00\", expected \":\", \"}\", \",\"\n");
     EXPECT_EQ(Objects(m), "[ { \"v\" : 1 } ]");
 }
 
@@ -185,8 +186,8 @@ struct GrowingMaps : MapaFixture {
         Write("inc0.json", c.bottom);
         for (int k = 1; k <= 16; ++k)
             Write("inc" + std::to_string(k) + ".json",
-                  "{ includes: [\"inc" + std::to_string(k - 1) + ".json\"], macros: " +
-                      c.includerMacros + ", objects: [] }");
+                  "{ includes: [\"inc" + std::to_string(k - 1) +
+                      ".json\"], macros: " + c.includerMacros + ", objects: [] }");
         Write("top.json",
               "{ includes: [\"inc16.json\"], macros: " + c.includerMacros + ", objects: [] }");
     }
@@ -250,8 +251,9 @@ TEST_F(GrowingMaps, AMapOfFiveThousandObjectsStillLoads) {
     for (int f = 0; f < 5; ++f) {
         std::string text = "{ macros: { at: { x: 1, y: 2 } }, objects: [";
         for (int i = 0; i < 1000; ++i)
-            text += std::string(i ? ", " : "") + "{ macro: [\"at\", \"look\"], w: " +
-                    std::to_string(i) + ", shape: { type: \"rect\", coords: [0, 0, 8, 8] } }";
+            text += std::string(i ? ", " : "") +
+                    "{ macro: [\"at\", \"look\"], w: " + std::to_string(i) +
+                    ", shape: { type: \"rect\", coords: [0, 0, 8, 8] } }";
         text += "] }";
         Write("part" + std::to_string(f) + ".json", text);
         main += std::string(f ? ", " : "") + "\"part" + std::to_string(f) + ".json\"";
