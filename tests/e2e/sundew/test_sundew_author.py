@@ -100,9 +100,9 @@ class SundewAuthor(unittest.TestCase):
             self.assertEqual(v.pixel(120, 120), BLUE)
             save_cp(self.path("maps/inc.json"), (INC % COLORS[GREEN]).encode())
             v.wait_pixel(120, 120, GREEN)
+            self.assertEqual(v.p.stderr(), report)
             d.key("Escape")
             self.assertEqual(v.p.wait(30), 0)
-            self.assertEqual(v.p.stderr(), report)
 
     def test_an_include_that_is_not_a_file_is_refused_at_start(self):
         os.mkfifo(self.path("maps/pipe"))
