@@ -138,11 +138,16 @@ TEST_F(MapaSaves, TheFailureNamesTheFileThatFailed) {
 
 TEST_F(MapaSaves, ATextureNoFormatTakesDrawsNothingAndIsUploadedAgainWhenFixed) {
     Write("f.tex", "8x8");
-    Write("main.json", R"({ objects: [ { anim: "walk", w: 8, h: 8 } ],
+    Write("o.tex", "none");
+    Write("main.json", R"({ objects: [ { anim: "walk", w: 8, h: 8 },
+        { texture: "o.tex", sprite: {}, w: 8, h: 8 } ],
         animations: { walk: { tex: "f.tex", sprite: { c: 1 } } } })");
     TMapa m;
     Load(m, "main.json");
     ASSERT_TRUE(m.FObjects[0].Anim->FCached[0].HasTex);
+    // An object's texture that failed to load: drawn without one, not as a box
+    // of texture 0.
+    EXPECT_EQ(m.FObjects[1].Texture, nullptr);
     Write("f.tex", "none", 1800000000, 0);
     EXPECT_TRUE(m.Reload());
     EXPECT_FALSE(m.FObjects[0].Anim->FCached[0].HasTex);
