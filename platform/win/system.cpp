@@ -2,12 +2,14 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +101,95 @@ int StatusToCode(int status) {
     return -1;
 }
 
+// The process groups being watched, where the signal handlers can read them
+// (lock-free atomics: safe in a handler). 0 marks a free slot.
+constexpr int MAX_GROUPS = 16;
+std::atomic<int> gGroups[MAX_GROUPS];
+
+int AddGroup(int group) {
+    for (int i = 0; i < MAX_GROUPS; ++i) {
+        int expected = 0;
+        if (gGroups[i].compare_exchange_strong(expected, group))
+            return i;
+    }
+    return -1;
+}
+
+void RemoveGroup(int slot) {
+    if (slot >= 0)
+        gGroups[slot].store(0);
+}
+
+// Whether any process is left in the group; its leader, a child of ours,
+// counts until it is reaped.
+bool GroupAlive(int group) {
+    return kill(-group, 0) == 0 || errno == EPERM;
+}
+
+constexpr int END_SIGNALS[] = {SIGTERM, SIGINT};
+struct sigaction gPrevious[2];
+
+// Only async-signal-safe calls: kill, waitpid, nanosleep, sigaction, raise.
+void EndGroupsOnSignal(int sig, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    for (std::atomic<int>& g : gGroups)
+        if (const int group = g.load(); group > 0)
+            kill(-group, SIGTERM);
+    // A short wait for them to go, then the rest is killed.
+    for (int wait = 0; wait < 50; ++wait) {
+        bool any = false;
+        for (std::atomic<int>& g : gGroups) {
+            if (const int group = g.load(); group > 0) {
+                int status = 0;
+                waitpid(group, &status, WNOHANG); // the leader, once it has ended
+                any = any || GroupAlive(group);
+            }
+        }
+        if (!any)
+            break;
+        timespec ts{0, 10000000L};
+        nanosleep(&ts, nullptr);
+    }
+    for (std::atomic<int>& g : gGroups)
+        if (const int group = g.exchange(0); group > 0)
+            kill(-group, SIGKILL);
+    // Then the signal does what it did before.
+    const struct sigaction& prev = gPrevious[sig == SIGINT ? 1 : 0];
+    if (prev.sa_flags & SA_SIGINFO) {
+        prev.sa_sigaction(sig, info, context);
+    } else if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
+        prev.sa_handler(sig);
+    } else {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(sig, &dfl, nullptr);
+        raise(sig); // delivered when the handler returns
+    }
+    errno = savedErrno;
+}
+
+void InstallEndSignals() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (int i = 0; i < 2; ++i) {
+        sigaction(END_SIGNALS[i], nullptr, &gPrevious[i]);
+        // A signal this process ignores (a job started in the background) ends
+        // nothing.
+        if (!(gPrevious[i].sa_flags & SA_SIGINFO) && gPrevious[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa {};
+        sa.sa_sigaction = &EndGroupsOnSignal;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        for (int other : END_SIGNALS)
+            sigaddset(&sa.sa_mask, other);
+        sigaction(END_SIGNALS[i], &sa, nullptr);
+    }
+}
+
 } // namespace
 
 Process::~Process() {
@@ -106,26 +197,47 @@ Process::~Process() {
     // one keeps running (the caller terminates it when it means to).
     if (pid_ > 0 && !reaped_)
         Running();
+    Release();
 }
 
-Process::Process(Process&& o) noexcept : pid_(o.pid_), exitCode_(o.exitCode_), reaped_(o.reaped_) {
+Process::Process(Process&& o) noexcept
+    : pid_(o.pid_), exitCode_(o.exitCode_), reaped_(o.reaped_), group_(o.group_), slot_(o.slot_),
+      stopping_(o.stopping_), killAt_(o.killAt_) {
     o.pid_ = 0;
     o.reaped_ = false;
     o.exitCode_ = -1;
+    o.group_ = 0;
+    o.slot_ = -1;
+    o.stopping_ = false;
 }
 
 Process& Process::operator=(Process&& o) noexcept {
     if (this != &o) {
         if (pid_ > 0 && !reaped_)
             Running();
+        Release();
         pid_ = o.pid_;
         exitCode_ = o.exitCode_;
         reaped_ = o.reaped_;
+        group_ = o.group_;
+        slot_ = o.slot_;
+        stopping_ = o.stopping_;
+        killAt_ = o.killAt_;
         o.pid_ = 0;
         o.reaped_ = false;
         o.exitCode_ = -1;
+        o.group_ = 0;
+        o.slot_ = -1;
+        o.stopping_ = false;
     }
     return *this;
+}
+
+void Process::Release() {
+    RemoveGroup(slot_);
+    slot_ = -1;
+    group_ = 0;
+    stopping_ = false;
 }
 
 bool Process::Start(const std::vector<std::string>& argv, const std::string& cwd,
@@ -140,14 +252,37 @@ bool Process::Start(const std::vector<std::string>& argv, const std::string& cwd
             *error = "no program given";
         return false;
     }
+    // What is left of a group still being stopped goes now.
+    if (group_ > 0 && stopping_)
+        kill(-group_, SIGKILL);
+    Release();
+    InstallEndSignals();
+    // The handlers must not run between the start and the group's record; the
+    // program itself starts with the mask as it was.
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int sig : END_SIGNALS)
+        sigaddset(&block, sig);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setsigmask(&attr, &old);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     if (!cwd.empty())
         posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     std::vector<char*> args = ArgvOf(argv);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    const int rc = posix_spawnp(&pid, args[0], &fa, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    if (rc == 0) {
+        group_ = pid;
+        slot_ = AddGroup(pid);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (rc != 0) {
         if (error)
             *error = std::string(argv[0]) + ": " + std::strerror(rc);
@@ -169,24 +304,54 @@ bool Process::Running() {
         return true;
     reaped_ = true;
     exitCode_ = r == pid_ ? StatusToCode(status) : -1;
+    // Ended by itself: what it left running was meant to stay (an editor that
+    // goes to the background, say).
+    if (!stopping_)
+        Release();
     return false;
 }
 
-void Process::Terminate(uint32_t timeoutMs) {
-    if (!Running())
+void Process::Stop(uint32_t graceMs) {
+    Running();
+    if (group_ <= 0)
         return;
-    kill(pid_, SIGTERM);
-    const uint32_t start = GetTickCount();
-    while (Running()) {
-        if (GetTickCount() - start >= timeoutMs) {
-            kill(pid_, SIGKILL);
-            int status = 0;
-            if (waitpid(pid_, &status, 0) == pid_)
-                exitCode_ = StatusToCode(status);
-            reaped_ = true;
-            return;
-        }
+    if (!stopping_) {
+        stopping_ = true;
+        killAt_ = GetTickCount() + graceMs;
+    }
+    kill(-group_, SIGTERM);
+}
+
+bool Process::Poll() {
+    Running();
+    if (!stopping_)
+        return false;
+    if (!GroupAlive(group_)) {
+        Running();
+        Release();
+        return false;
+    }
+    if (static_cast<int32_t>(GetTickCount() - killAt_) >= 0) {
+        kill(-group_, SIGKILL);
+        // Gone as soon as the kernel has it; the leader is reaped by Running.
+        Running();
+        Release();
+        return false;
+    }
+    return true;
+}
+
+void Process::Terminate(uint32_t timeoutMs) {
+    Stop(timeoutMs);
+    while (Poll())
         Sleep(5);
+    if (pid_ > 0 && !reaped_) {
+        // Killed with its group: wait for it, so its status is known.
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        exitCode_ = StatusToCode(status);
     }
 }
 

@@ -323,11 +323,18 @@ bool OpenFileDialog(const std::string& title, const std::vector<FileFilter>& fil
 
 // ---------------------------------------------------------------------------
 // Processes (started directly with posix_spawnp, never through a shell)
+//
+// A program starts in a process group of its own, so whatever it starts in turn
+// is ended with it. While a group is being watched (its program runs, or a stop
+// is under way), a SIGTERM or SIGINT that ends this process ends the group too:
+// the first start installs handlers for both (unless they are ignored) that
+// send the groups SIGTERM, SIGKILL after a short wait, and then let the signal
+// take its course.
 
 class Process {
 public:
     Process() = default;
-    ~Process(); // does not end the process
+    ~Process(); // does not end the process (nor its group)
     Process(Process&& other) noexcept;
     Process& operator=(Process&& other) noexcept;
     Process(const Process&) = delete;
@@ -340,15 +347,30 @@ public:
     // (128 + signal when killed by one).
     bool Running();
     int ExitCode() const { return exitCode_; }
-    // Asks it to end (SIGTERM), waits up to timeoutMs, then kills it.
+    // Asks the whole group to end (SIGTERM), waits up to timeoutMs for it to go,
+    // then kills what is left (SIGKILL). For the end of a program.
     void Terminate(uint32_t timeoutMs = 1000);
+    // The same without waiting: SIGTERM now; Poll sends SIGKILL to what is left
+    // once graceMs have passed. For a program that must not stall.
+    void Stop(uint32_t graceMs = 500);
+    // Reaps the process and, during a stop, ends the group when its time is up.
+    // Never blocks. True while a stop is under way.
+    bool Poll();
+    bool Stopping() const { return stopping_; }
     int Pid() const { return pid_; }
     bool Started() const { return pid_ > 0; }
 
 private:
+    // Forgets the group: no signal handler ends it any more.
+    void Release();
+
     int pid_ = 0;
     int exitCode_ = -1;
     bool reaped_ = false;
+    int group_ = 0; // the watched group (the process's pid), 0 when none
+    int slot_ = -1; // where the signal handlers find it
+    bool stopping_ = false;
+    uint32_t killAt_ = 0; // GetTickCount when a stop turns to SIGKILL
 };
 
 } // namespace win

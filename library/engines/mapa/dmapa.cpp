@@ -1,6 +1,8 @@
 #include "dmapa.h"
 
 #include <GL/gl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <cstdio>
 #include <memory>
@@ -45,6 +47,29 @@ const char* const MAPA_DOCUMENTATION =
     "    Bounds of object relative to (x,y).\r\n"
     "\r\n";
 
+void RequireRegularFile(const std::string& fileName) {
+    struct stat st {};
+    if (stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        RaiseException("File " + fileName + " is not a regular file");
+}
+
+std::string EscapeControls(const std::string& text) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            out += "\\x";
+            out += HEX[b >> 4];
+            out += HEX[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // TFileTrigger
 
@@ -85,6 +110,33 @@ void ReleaseAll(TResourceMap& map, TMan& man) {
 
 using TJsonHolder = std::unique_ptr<TJson, FreeObject>;
 
+// Values of a document, each object, array and scalar once (the nesting is
+// bounded by the reader, and merges nest no deeper than what they copy).
+int64_t CountValues(const TJsonValue& value);
+
+int64_t CountItems(PJson json) {
+    int64_t n = 0;
+    for (PJsonItem item : *json)
+        n += CountValues(item->Value);
+    return n;
+}
+
+int64_t CountValues(const TJsonValue& value) {
+    if (value._Type == JSON_OBJECT && value.O)
+        return 1 + CountItems(value.O);
+    if (value._Type == JSON_ARRAY && value.A) {
+        int64_t n = 1;
+        for (const TJsonValue& v : value.A->FItems)
+            n += CountValues(v);
+        return n;
+    }
+    return 1;
+}
+
+std::string FileLine(const std::string& fileName) {
+    return "Error: cannot load \"" + EscapeControls(fileName) + "\":\n";
+}
+
 // A document read from a file in the relaxed dialect; a file that does not open
 // or a syntax error is fatal. Null when the reader reports a false result.
 TJsonHolder ReadDocument(const std::string& fileName) {
@@ -105,6 +157,12 @@ TGraphTex UploadFile(TMan& man, OEngine* engine, const std::string& fileName) {
 
 // ---------------------------------------------------------------------------
 // TMapa
+
+int64_t TMapa::MonotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 void TMapa::Log(const std::string& message) {
     if (FEng)
@@ -144,19 +202,21 @@ bool TMapa::LoadGuarded(PJson& fresh) {
     TResourceMap loading;
     FLoading = &loading;
     FReported.clear();
+    FReading.clear();
+    FValues = 0;
+    FFailure = TFailure{};
     bool ok = false;
-    if (!FLoaded) {
-        // The first load has no map to fall back on: its failures are fatal.
-        ok = LoadTo(FFileName, fresh);
-    } else {
+    bool raised = false;
+    {
         // An editor saves by truncating and rewriting, so a reload can meet a
-        // half-written file: report it and keep the last good map.
+        // half-written file: it is noted, and the last good map stays.
         TFatalTrap trap;
         try {
             ok = LoadTo(FFileName, fresh);
         } catch (const EFatalError& e) {
-            ReportFailure(e.Message());
+            NoteFailure(FReading.empty() ? FFileName : FReading.back(), e.Message());
             ok = false;
+            raised = true;
         }
     }
     FLoading = nullptr;
@@ -166,14 +226,22 @@ bool TMapa::LoadGuarded(PJson& fresh) {
     } else {
         ReleaseAll(loading, TexMan);
     }
+    if (raised && !FLoaded)
+        RaiseFailure(FFailure.File, FFailure.Message);
     return ok;
 }
 
 bool TMapa::Reload(const std::string& fileName) {
     Log("Reloading");
+    bool settled = false;
     if (fileName.empty() && !CheckDeps()) {
-        Log("Reload failed");
-        return false;
+        // Nothing changed. A failed load is tried once more when its files have
+        // been left alone for a while, and reported only if it still fails.
+        if (!FFailure.Set || FClock() - FFailedAt < SETTLE_MS) {
+            Log("Reload failed");
+            return false;
+        }
+        settled = true;
     }
     ResetDeps();
     if (!fileName.empty())
@@ -206,9 +274,17 @@ bool TMapa::Reload(const std::string& fileName) {
         Log("AfterLoad End");
         FLoaded = true;
     } else {
-        // Seen, so the next try waits for the next change of a file.
-        if (FLoaded)
-            UpdateDeps();
+        // Seen: the next try waits for the next change of a file, or for the
+        // files to settle.
+        UpdateDeps();
+    }
+    if (FFailure.Set) {
+        if (settled) {
+            ReportFailure(FFailure.File, FFailure.Message);
+            FFailure = TFailure{};
+        } else {
+            FFailedAt = FClock();
+        }
     }
     Log("Reload ok");
     return true;
@@ -222,27 +298,31 @@ bool TMapa::LoadTo(const std::string& fileName, PJson& destination) {
     if (!AddDepending(fileName))
         return true;
     Log("LoadTo ParseJson");
+    FReading.push_back(fileName);
+    RequireRegularFile(fileName);
     TJsonHolder local = ReadDocument(fileName);
-    if (!local)
+    if (!local) {
+        NoteFailure(fileName, "File " + fileName + " could not be read");
+        FReading.pop_back();
         return false;
+    }
+    AddValues(1 + CountItems(local.get()));
+    bool ok = false;
     if (fileName != FFileName) {
         Log("LoadTo included file");
-        if (ExecuteJson(local.get()) && MergeJsonTo(local.get(), destination)) {
-            Log("LoadTo all done");
-            return true;
+        ok = ExecuteJson(local.get()) && MergeJsonTo(local.get(), destination);
+        Log(ok ? "LoadTo all done" : "LoadTo included file exit");
+    } else {
+        Log("LoadTo Main file");
+        ok = ExecuteJson(local.get());
+        if (ok) {
+            TObject::Free(destination);
+            destination = local.release();
         }
-        Log("LoadTo included file exit");
-        return false;
+        Log(ok ? "LoadTo all done" : "LoadTo Main file exit");
     }
-    Log("LoadTo Main file");
-    if (ExecuteJson(local.get())) {
-        TObject::Free(destination);
-        destination = local.release();
-        Log("LoadTo all done");
-        return true;
-    }
-    Log("LoadTo Main file exit");
-    return false;
+    FReading.pop_back();
+    return ok;
 }
 
 bool TMapa::ExecuteJson(PJson document) {
@@ -291,7 +371,10 @@ bool TMapa::ExecuteJson(PJson document) {
             ReportMissing(name);
             continue;
         }
+        FReading.push_back(name);
+        RequireRegularFile(name);
         res->Texture = UploadFile(TexMan, FEng, name);
+        FReading.pop_back();
     }
     Log("ExecuteJson all done");
     return true;
@@ -305,8 +388,10 @@ bool TMapa::MergeJsonTo(PJson included, PJson destination) {
         if (!destination->Find(key, own) || !included->Find(key, theirs))
             continue;
         const TJsonType want = std::string(key) == "objects" ? JSON_ARRAY : JSON_OBJECT;
-        if (own->Value._Type == want && theirs->Value._Type == want)
+        if (own->Value._Type == want && theirs->Value._Type == want) {
+            AddValues(CountValues(theirs->Value));
             MergeJsonValue(theirs->Value, own->Value);
+        }
     }
     return true;
 }
@@ -324,8 +409,10 @@ void TMapa::ApplyMacros(PJson macros, PJson object) {
         if (!current->Find(i, name))
             continue;
         PJson macro = nullptr;
-        if (macros->Find(name, macro))
+        if (macros->Find(name, macro)) {
+            AddValues(CountItems(macro));
             object->Merge(macro);
+        }
     }
 }
 
@@ -365,9 +452,27 @@ void TMapa::ResetDeps() {
         dep.Actual = false;
 }
 
-void TMapa::ReportFailure(const std::string& message) {
-    const std::string line = "Error: " + message + "\n";
+void TMapa::AddValues(int64_t count) {
+    FValues += count;
+    if (FValues > MAX_VALUES)
+        RaiseException("Map " + FFileName + " grows past " + std::to_string(MAX_VALUES) +
+                       " values with its includes and macros");
+}
+
+void TMapa::NoteFailure(const std::string& fileName, const std::string& message) {
+    if (!FFailure.Set)
+        FFailure = TFailure{true, fileName, message};
+}
+
+void TMapa::RaiseFailure(const std::string& fileName, const std::string& message) {
+    const std::string line = FileLine(fileName);
     std::fwrite(line.data(), 1, line.size(), stderr);
+    RaiseException(EscapeControls(message));
+}
+
+void TMapa::ReportFailure(const std::string& fileName, const std::string& message) {
+    const std::string text = FileLine(fileName) + "Error: " + EscapeControls(message) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
 

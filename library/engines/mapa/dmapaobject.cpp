@@ -76,20 +76,30 @@ void TJsonAnimation::LoadFrameTexture(TCachedFrame& frame, const std::string& fi
             FMapa->ReportMissing(file);
         return;
     }
-    if (!FMapa || !FMapa->FLoaded) {
+    if (!FMapa) {
+        RequireRegularFile(file);
         frame.Tex.UploadFile(file, true);
-        frame.HasTex = true;
+        frame.HasTex = frame.Tex.Value.Id != 0;
         return;
     }
-    // During a reload a broken image (half written, say) is survived like a
-    // broken map file: the frame goes without its texture.
-    TFatalTrap trap;
-    try {
-        frame.Tex.UploadFile(file, true);
-        frame.HasTex = true;
-    } catch (const EFatalError& e) {
-        TMapa::ReportFailure(e.Message());
+    // A broken image ends the first load; during a reload it is survived like a
+    // broken map file (the frame goes without its texture) and reported once the
+    // files have settled, as it may have been read half-written.
+    std::string failure;
+    {
+        TFatalTrap trap;
+        try {
+            RequireRegularFile(file);
+            frame.Tex.UploadFile(file, true);
+            frame.HasTex = frame.Tex.Value.Id != 0;
+            return;
+        } catch (const EFatalError& e) {
+            failure = e.Message();
+        }
     }
+    if (!FMapa->FLoaded)
+        TMapa::RaiseFailure(file, failure);
+    FMapa->NoteFailure(file, failure);
 }
 
 void TJsonAnimation::CacheAnimation() {
@@ -200,7 +210,9 @@ void TMapaObject::Init(TMapa* mapa, PJson description) {
     const std::string texName = TextureOf(Json, "texture", "tex", "");
     Texture = nullptr;
     TResource* res = nullptr;
-    if (!texName.empty() && Mapa->FResources.FindPlace(texName, res) && !res->Missing)
+    // A texture that failed to load (no image format took it) is no texture.
+    if (!texName.empty() && Mapa->FResources.FindPlace(texName, res) && !res->Missing &&
+        res->Texture.Id != 0)
         Texture = res;
     PJson sprite = nullptr;
     HasSprite = Json->Find("sprite", sprite);

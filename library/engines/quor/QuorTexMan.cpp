@@ -42,8 +42,12 @@ void TTexRes::Init(TMan* man, OEngine* engine) {
 }
 
 std::string TTexRes::KeyOf(const std::string& fileName, bool mipmap) {
-    return "data " + fileName + " mipmap=" + ToStr(mipmap) +
-           " ts=" + std::to_string(GetFileStamp(fileName));
+    // What a map's reload trigger compares: a file rewritten within one tick of
+    // the file system's clock has the same stamp but, in practice, another size.
+    int64_t size = 0;
+    const int64_t stamp = GetFileStamp(fileName, &size);
+    return "data " + fileName + " mipmap=" + ToStr(mipmap) + " ts=" + std::to_string(stamp) +
+           " size=" + std::to_string(size);
 }
 
 void TTexRes::UploadFile(const std::string& fileName, bool mipmap) {
@@ -71,13 +75,23 @@ void TTexRes::Upload(TData data, bool mipmap, const std::string& key) {
         return;
     }
     Done();
-    UpdateName(key, h);
+    Value = TGraphTex{};
     if (FEng)
         FEng->Log("DE", ToHex(h) + " \"" + key + "\"");
     TGraphTex* ref = nullptr;
-    if (FTexMan->GetResource(h, key, ref))
+    if (FTexMan->Find(h, key)) {
+        FTexMan->GetResource(h, key, ref);
         data.Done();
-    else
-        *ref = FTexMan->FUpload(FEng ? FEng->FDraw : nullptr, data, mipmap);
+    } else {
+        // Uploaded before the entry is made: an upload that fails (texture 0, or a
+        // fatal report caught by a reload) leaves no entry, and this resource holds
+        // nothing, so the next upload of the file tries again.
+        const TGraphTex tex = FTexMan->FUpload(FEng ? FEng->FDraw : nullptr, data, mipmap);
+        if (tex.Id == 0)
+            return;
+        FTexMan->GetResource(h, key, ref);
+        *ref = tex;
+    }
+    UpdateName(key, h);
     Value = *ref;
 }

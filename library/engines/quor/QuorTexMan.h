@@ -33,7 +33,8 @@ public:
 };
 
 // A texture resource: uploads a file through the manager unless the manager
-// already holds it in the same state.
+// already holds it in the same state. A failed upload (texture 0) is not kept:
+// the resource then holds no texture.
 class TTexRes : public dresourcemanager::TResource<TGraphTex> {
 public:
     void Init(TMan* man, OEngine* engine);
@@ -42,7 +43,7 @@ public:
     // The same for a file, opened only when the manager does not hold it in its
     // present state already (frames of one sheet open it once).
     void UploadFile(const std::string& fileName, bool mipmap);
-    // "data <file> mipmap=<true|false> ts=<stamp>".
+    // "data <file> mipmap=<true|false> ts=<stamp> size=<bytes>".
     static std::string KeyOf(const std::string& fileName, bool mipmap);
 
     OEngine* FEng = nullptr;

@@ -227,8 +227,10 @@ class Sundew(unittest.TestCase):
         with e2e.Display(1024, 768) as d:
             for name, message in (
                     ("maps/bad.json",
+                     "Error: cannot load \"maps/bad.json\":\n"
                      "Error: TJsonParser: (9) 1,16: float numbers underconstruction, sorry :(\n"),
-                    ("maps/none.json", "Error: File maps/none.json has not opened with mode 0: 2\n")):
+                    ("maps/none.json", "Error: cannot load \"maps/none.json\":\n"
+                     "Error: File maps/none.json has not opened with mode 0: 2\n")):
                 p = e2e.Program("sundew", [name], cwd=self.tmp, env=d.env, binary=BINARY)
                 self.assertEqual(p.wait(30), 1)
                 self.assertEqual(p.stderr(), message)
@@ -299,11 +301,14 @@ class Sundew(unittest.TestCase):
             write_atomic(self.path("maps/late.tga"), halves(RED, RED))
             v.wait_pixel(710, 110, RED)
 
-            # An editor truncates, then writes: each broken state is reported
-            # once and the last good map stays; the fixed file shows.
-            errors = ["Error: TJsonParser: (1) 1,1: json object must be started with {\n",
+            # A file left broken: each broken state is reported once it has
+            # settled, after the line naming the file, and the last good map
+            # stays; the fixed file shows.
+            errors = ["Error: cannot load \"maps/more.json\":\n"
+                      "Error: TJsonParser: (1) 1,1: json object must be started with {\n",
+                      "Error: cannot load \"maps/more.json\":\n"
                       "Error: TJsonParser: (4) 1,23: unexpected end of object\n"]
-            for text, count in (("", 1), ("{ objects: [ { x: 20, ", 2)):
+            for text, count in (("", 2), ("{ objects: [ { x: 20, ", 4)):
                 write_atomic(self.path("maps/more.json"), text)
                 e2e.wait_until(lambda: v.p.stderr().count("Error: ") == count, 10,
                                what="error %d" % count)

@@ -46,6 +46,10 @@ std::string FailedLine(const std::vector<std::string>& argv) {
 
 namespace {
 
+// How long a stopped command and what it started may take to end after
+// SIGTERM before they are killed.
+constexpr uint32_t STOP_GRACE_MS = 500;
+
 // The viewer's global state.
 std::string gFileName;
 TMapa* gMapa = nullptr;
@@ -61,7 +65,9 @@ void Launch() {
     if (gProcess->Running()) {
         Print("! Warning: previous launch is still running!\n"
               "! Trying to kill it, press F9 another time to run\n");
-        gProcess->Terminate();
+        // Never waited for here: a command that ignores SIGTERM is killed by a
+        // later update step, and the frames go on meanwhile.
+        gProcess->Stop(STOP_GRACE_MS);
         return;
     }
     std::vector<std::string> argv;
@@ -120,6 +126,7 @@ void Render(TEngine e) {
 }
 
 void Update(TEngine e) {
+    gProcess->Poll();
     const std::string title = gProcess->Running() ? "Sun Dew (running)" : "Sun Dew";
     // Set only when it changes: the window manager hears of every change.
     if (title != gTitle) {
@@ -155,8 +162,8 @@ int RunViewer(int argc, char** argv) {
     Eng.InitUpdateFunc(&Update, 30);
     Eng.Run();
     if (gProcess) {
-        if (gProcess->Running())
-            gProcess->Terminate();
+        if (gProcess->Running() || gProcess->Stopping())
+            gProcess->Terminate(STOP_GRACE_MS);
         delete gProcess;
         gProcess = nullptr;
     }

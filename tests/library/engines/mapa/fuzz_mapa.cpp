@@ -1,7 +1,7 @@
 // Map documents from arbitrary bytes: the input is cut at NUL bytes into a main
 // file, two files it may include, a "texture" and a second main file to reload
-// with. A first load may end fatally (trapped); a reload must never, and the
-// merged document must read back as it was dumped.
+// with (and again once it has settled). A first load may end fatally (trapped);
+// a reload must never, and the merged document must read back as it was dumped.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +35,11 @@ TGraphTex FakeUpload(TDraw*, TData data, bool) {
 }
 
 void FakeFree(TDraw*, const TGraphTex&) {}
+
+int64_t gNow = 0;
+int64_t FakeClock() {
+    return gNow;
+}
 
 void Put(const std::string& name, const std::string& bytes, time_t stamp) {
     FILE* f = std::fopen(name.c_str(), "wb");
@@ -101,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMapa m;
     m.TexMan.FUpload = &FakeUpload;
     m.TexMan.FFree = &FakeFree;
+    m.FClock = &FakeClock;
     try {
         m.Init(nullptr, "m.json", false);
     } catch (const EFatalError&) {
@@ -112,6 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parts.size() > 4) {
         Put("m.json", parts[4], ++stamp);
         try {
+            m.Reload();
+            // Left alone: tried once more, and a failure reported.
+            gNow += TMapa::SETTLE_MS;
             m.Reload();
         } catch (const EFatalError&) {
             std::abort(); // a loaded map survives every reload

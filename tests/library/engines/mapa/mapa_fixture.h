@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dexception.h"
 #include "dmapa.h"
 #include "dstream.h"
 
@@ -29,6 +30,12 @@ struct Uploads {
 };
 inline Uploads* gUploads = nullptr;
 
+// The map's clock: tests move it by hand.
+inline int64_t gNow = 0;
+inline int64_t FakeClock() {
+    return gNow;
+}
+
 inline TGraphTex FakeUpload(TDraw*, TData data, bool) {
     std::string text;
     char buf[64];
@@ -36,6 +43,14 @@ inline TGraphTex FakeUpload(TDraw*, TData data, bool) {
     while ((n = data.FStream->Read(buf, sizeof buf)) > 0)
         text.append(buf, size_t(n));
     int w = 0, h = 0;
+    // A texture file that ends too early: what a format that took it reports.
+    if (text == "short")
+        RaiseException("File " + data.FStream->FName + ": short read");
+    // One that no image format takes: texture 0.
+    if (text == "none") {
+        data.Done();
+        return TGraphTex{};
+    }
     std::sscanf(text.c_str(), "%dx%d", &w, &h);
     gUploads->files.push_back(data.FStream->FName);
     data.Done();
@@ -44,6 +59,11 @@ inline TGraphTex FakeUpload(TDraw*, TData data, bool) {
 
 inline void FakeFree(TDraw*, const TGraphTex& tex) {
     gUploads->freed.push_back(tex.Id);
+}
+
+// The map's "objects" as one line of JSON.
+inline std::string Objects(TMapa& m) {
+    return JsonArrayToString(m.GetJson()->Get("objects", EmptyJsonArray()));
 }
 
 struct MapaFixture : ::testing::Test {
@@ -58,6 +78,7 @@ struct MapaFixture : ::testing::Test {
         oldCwd = fs::current_path();
         fs::current_path(dir);
         gUploads = &uploads;
+        gNow = 1000;
     }
     void TearDown() override {
         fs::current_path(oldCwd);
@@ -80,6 +101,7 @@ struct MapaFixture : ::testing::Test {
     void Load(TMapa& mapa, const std::string& file, OEngine* engine = nullptr) {
         mapa.TexMan.FUpload = &FakeUpload;
         mapa.TexMan.FFree = &FakeFree;
+        mapa.FClock = &FakeClock;
         mapa.Init(engine, file, false);
     }
 };

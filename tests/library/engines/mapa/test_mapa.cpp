@@ -10,10 +10,6 @@
 namespace mapatest {
 namespace {
 
-std::string Objects(TMapa& m) {
-    return JsonArrayToString(m.GetJson()->Get("objects", EmptyJsonArray()));
-}
-
 std::vector<std::string> DepNames(const TMapa& m) {
     std::vector<std::string> names;
     for (const TMapa::TDep& d : m.FDeps)
@@ -144,12 +140,15 @@ TEST_F(MapaLoad, TheFirstLoadOfABrokenMapIsFatal) {
             Write("main.json", c.text);
         TFatalTrap trap;
         TMapa m;
+        testing::internal::CaptureStderr();
         try {
             Load(m, "main.json");
             ADD_FAILURE() << "not fatal";
         } catch (const EFatalError& e) {
             EXPECT_EQ(e.Message(), c.message);
         }
+        // The report itself follows the line naming the file.
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: cannot load \"main.json\":\n");
     }
 }
 
@@ -207,21 +206,27 @@ TEST_F(MapaReload, ABrokenIncludeKeepsTheLastGoodMapUntilItIsFixed) {
     const TResource* tex = m.FObjects[0].Texture;
     ASSERT_NE(tex, nullptr);
 
-    // Half-written by an editor.
+    // Left half-written.
     Write("a.json", "{ objects: [ { v: 2, texture:");
     testing::internal::CaptureStderr();
     EXPECT_TRUE(m.Reload());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: TJsonParser: (9) 1,30: unexpected end of object\n");
     EXPECT_EQ(Objects(m), "[ { \"v\" : 1, \"texture\" : \"t.tex\" } ]");
     // Its texture is kept, not freed, while the map is shown.
     EXPECT_EQ(m.FObjects[0].Texture, tex);
     EXPECT_EQ(tex->Texture.Id, 1u);
     EXPECT_TRUE(uploads.freed.empty());
-    // Tried again only when a file changes again.
-    testing::internal::CaptureStderr();
+    // Not tried again while nothing changes, until the files have settled: then
+    // once more, and the failure is reported, naming the file.
+    gNow += TMapa::SETTLE_MS - 1;
     EXPECT_FALSE(m.Reload());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    gNow += 1;
+    EXPECT_TRUE(m.Reload());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: cannot load \"a.json\":\n"
+              "Error: TJsonParser: (9) 1,30: unexpected end of object\n");
+    EXPECT_EQ(uploads.count, 1);
 
     Write("a.json", "{ objects: [ { v: 3, texture: \"t.tex\" } ] }");
     EXPECT_TRUE(m.Reload());
@@ -239,18 +244,25 @@ TEST_F(MapaReload, AMissingIncludeOrMainFileDuringAReloadIsSurvived) {
     Write("main.json", "{ includes: [\"b.json\"], objects: [ { v: 2 } ] }");
     testing::internal::CaptureStderr();
     EXPECT_TRUE(m.Reload());
+    gNow += TMapa::SETTLE_MS;
+    EXPECT_TRUE(m.Reload());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: cannot load \"b.json\":\n"
               "Error: File b.json has not opened with mode 0: 2\n");
     EXPECT_EQ(Objects(m), "[ { \"v\" : 1 } ]");
     // The missing include is watched: creating it loads the map.
     Write("b.json", "{}");
     EXPECT_TRUE(m.Reload());
     EXPECT_EQ(Objects(m), "[ { \"v\" : 2 } ]");
-    // F5 on a deleted main file: reported, the map stays.
+    // F5 on a deleted main file: reported once settled, the map stays.
     fs::remove("main.json");
     testing::internal::CaptureStderr();
     EXPECT_TRUE(m.Reload("main.json"));
+    gNow += TMapa::SETTLE_MS;
+    EXPECT_TRUE(m.Reload());
+    EXPECT_FALSE(m.Reload());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: cannot load \"main.json\":\n"
               "Error: File main.json has not opened with mode 0: 2\n");
     EXPECT_EQ(Objects(m), "[ { \"v\" : 2 } ]");
 }

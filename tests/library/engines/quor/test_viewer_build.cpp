@@ -12,6 +12,7 @@
 #include <string>
 
 #include "DDrawViewer.h"
+#include "dexception.h"
 #include "QuorTexMan.h"
 #include "Quor.h"
 
@@ -136,7 +137,8 @@ TEST_F(TexManFixture, SameFileSharesOneTextureAndCountsItsUsers) {
     EXPECT_EQ(b.Value.Id, 1u);
     ASSERT_EQ(man.FResources.size(), 1u);
     EXPECT_EQ(man.FResources[0].Ref, 2);
-    EXPECT_EQ(man.FResources[0].Name, "data " + file + " mipmap=true ts=1700000000000000000");
+    EXPECT_EQ(man.FResources[0].Name,
+              "data " + file + " mipmap=true ts=1700000000000000000 size=23");
     EXPECT_EQ(man.FResources[0].Hash, TTexRes::CalcHash(man.FResources[0].Name));
     // The mipmap flag is part of what is shared.
     TTexRes c;
@@ -167,6 +169,73 @@ TEST_F(TexManFixture, ATouchedFileGetsANewEntryAndTheOldOneLosesItsUser) {
     EXPECT_EQ(a.Value.Id, 2u);
     EXPECT_EQ(man.FResources[0].Ref, 0);
     EXPECT_EQ(man.FResources[1].Ref, 2);
+}
+
+TEST_F(TexManFixture, ARewriteWithinOneClockTickUploadsTheNewImage) {
+    TTexRes a, b;
+    Upload(a);
+    // Another image of another size, written at the very same stamp: the map's
+    // reload trigger sees the size, and so must the manager.
+    dir.Write("frames.tga", "another image, longer than the first");
+    SetMTime(file, 1700000000, 0);
+    Upload(b);
+    EXPECT_EQ(gUploads, 2);
+    EXPECT_EQ(b.Value.Id, 2u);
+    a.Upload(TData(file), true);
+    EXPECT_EQ(a.Value.Id, 2u);
+    ASSERT_EQ(man.FResources.size(), 2u);
+    EXPECT_EQ(man.FResources[0].Ref, 0);
+    EXPECT_EQ(man.FResources[1].Ref, 2);
+}
+
+// Uploads that fail: no image format takes the data (texture 0), or a format
+// that took it meets the end of a half-written file (a fatal report that a
+// reload catches).
+TGraphTex NoFormatUpload(TDraw*, TData data, bool) {
+    data.Done();
+    return TGraphTex{};
+}
+TGraphTex ShortReadUpload(TDraw*, TData data, bool) {
+    data.Done();
+    RaiseException("File frames.tga: short read");
+}
+
+TEST_F(TexManFixture, AFailedUploadLeavesNoEntryAndTheNextOneTriesAgain) {
+    for (TMan::TUpload failing : {&NoFormatUpload, &ShortReadUpload}) {
+        gUploads = 0;
+        TTexRes a;
+        a.Init(&man, nullptr);
+        // Held a good texture of an earlier state of the file.
+        SetMTime(file, 1700000000, 0);
+        a.Upload(TData(file), true);
+        ASSERT_EQ(a.Value.Id, 1u);
+        SetMTime(file, 1700000005, 0);
+        man.FUpload = failing;
+        {
+            TFatalTrap trap;
+            try {
+                a.Upload(TData(file), true);
+            } catch (const EFatalError&) {
+            }
+        }
+        man.FUpload = &FakeUpload;
+        EXPECT_EQ(a.Value.Id, 0u);
+        EXPECT_EQ(a.FName, "");
+        ASSERT_EQ(man.FResources.size(), 1u); // the earlier state only, now unused
+        EXPECT_EQ(man.FResources[0].Ref, 0);
+        // Uploaded again, not found as a texture 0.
+        TTexRes b;
+        Upload(b);
+        EXPECT_EQ(gUploads, 2);
+        EXPECT_EQ(b.Value.Id, 2u);
+        a.Upload(TData(file), true);
+        EXPECT_EQ(a.Value.Id, 2u);
+        EXPECT_EQ(man.FResources.back().Ref, 2);
+        a.Done();
+        b.Done();
+        man.Purge(nullptr);
+        EXPECT_TRUE(man.FResources.empty());
+    }
 }
 
 TEST_F(TexManFixture, DoneKeepsTheEntryAndPurgeFreesOnlyUnusedOnes) {
@@ -201,7 +270,7 @@ TEST_F(TexManFixture, UploadLogsTheHashAndKey) {
     a.Init(&man, &Eng);
     testing::internal::CaptureStdout();
     a.Upload(TData(file), true);
-    const std::string key = "data " + file + " mipmap=true ts=1700000000000000000";
+    const std::string key = "data " + file + " mipmap=true ts=1700000000000000000 size=23";
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", TTexRes::CalcHash(key));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
