@@ -3,10 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gif_lib.h>
-// clang-format off
 #include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
+#include <jerror.h> // after jpeglib.h
 #include <png.h>
 #include <sys/stat.h>
 

@@ -1,6 +1,9 @@
 // Small image files built in memory, and the engine log of a test.
 #pragma once
 
+#include <cstdio> // before jpeglib.h, which uses FILE
+
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
@@ -306,6 +309,31 @@ inline std::vector<uint8_t> CommentPaddedGif(size_t padding) {
     return gif;
 }
 
+// A GIF of one flat colour, w x h, from giflib's encoder: LZW at its most
+// compact (strings growing to the table's size, then a clear code).
+inline std::vector<uint8_t> FlatGif(int w, int h) {
+    std::vector<uint8_t> out;
+    int err = 0;
+    GifFileType* gif = EGifOpen(
+        &out,
+        [](GifFileType* g, const GifByteType* d, int n) {
+            auto* o = static_cast<std::vector<uint8_t>*>(g->UserData);
+            o->insert(o->end(), d, d + n);
+            return n;
+        },
+        &err);
+    GifColorType colours[2] = {{0, 0, 0}, {40, 160, 90}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EGifPutScreenDesc(gif, w, h, 1, 0, map);
+    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+    std::vector<GifPixelType> line(static_cast<size_t>(w), 1);
+    for (int y = 0; y < h; ++y)
+        EGifPutLine(gif, line.data(), w);
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(map);
+    return out;
+}
+
 // A run-length true-colour TGA of w x h whose data is `bytes` bytes of
 // packets: runs of 128 pixels, or raw packets of 128 pixels.
 inline std::vector<uint8_t> RunLengthTga(uint16_t w, uint16_t h, uint8_t depth, size_t bytes,
@@ -329,10 +357,11 @@ inline std::vector<uint8_t> RunLengthTga(uint16_t w, uint16_t h, uint8_t depth, 
                                 depth,
                                 0};
     const size_t value = depth / 8, packet = 1 + (raw ? 128 : 1) * value;
-    tga.reserve(tga.size() + bytes);
+    const size_t header = tga.size();
+    tga.resize(header + bytes / packet * packet);
     for (size_t i = 0; i + packet <= bytes; i += packet) {
-        tga.push_back(raw ? 0x7F : 0xFF);
-        tga.insert(tga.end(), packet - 1, static_cast<uint8_t>(i / packet));
+        tga[header + i] = raw ? 0x7F : 0xFF;
+        std::memset(&tga[header + i + 1], static_cast<int>(i / packet % 251), packet - 1);
     }
     return tga;
 }

@@ -521,6 +521,7 @@ TEST(HostileImages, RefusedOrDecodedWithinTheMemoryBound) {
          DcOnlyJpeg(2048, 2048, Bytes(2048 * 2048, 128)), Outcome::Accepted},
         {"gif 16384x16384 after 16 KB of comments", ReadGif, CommentPaddedGif(16 * 1024),
          Outcome::Refused},
+        {"flat gif 2048x2048", ReadGif, FlatGif(2048, 2048), Outcome::Accepted},
         {"tga 16384x16384 from 10 MB of runs", ReadTga,
          RunLengthTga(16384, 16384, 32, 10000000, false), Outcome::Refused},
         {"tga 16384x16384 from 10 MB of raw packets", ReadTga,

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -227,11 +228,11 @@ Bytes RunLengthClaim(int bpp, size_t bytes, bool raw) {
     h.width = h.height = 16384;
     h.depth = uint8_t(bpp * 8);
     Bytes b = TgaHeader(h);
-    const size_t packet = 1 + (raw ? 128 : 1) * size_t(bpp);
-    b.reserve(b.size() + bytes);
+    const size_t packet = 1 + (raw ? 128 : 1) * size_t(bpp), header = b.size();
+    b.resize(header + bytes / packet * packet);
     for (size_t i = 0; i + packet <= bytes; i += packet) {
-        b.push_back(raw ? 0x7F : 0xFF);
-        b.insert(b.end(), packet - 1, uint8_t(i / packet));
+        b[header + i] = raw ? 0x7F : 0xFF;
+        std::memset(&b[header + i + 1], int(i / packet % 251), packet - 1);
     }
     return b;
 }
