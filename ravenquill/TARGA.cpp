@@ -1,5 +1,6 @@
 #include "TARGA.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -92,6 +93,25 @@ bool DecodePixels(Reader& r, bool rle, size_t pixels, size_t inBytes, size_t out
     return true;
 }
 
+// How many pixels (up to `wanted`) the run-length packets in data give, each
+// whole: a packet cut off by the end of the data gives none. Nothing is
+// written; a run of 128 costs 1 + inBytes bytes, so this is quick.
+size_t RunLengthPixels(const uint8_t* data, size_t size, size_t inBytes, size_t wanted) {
+    size_t done = 0, at = 0;
+    while (done < wanted && at < size) {
+        const uint8_t h = data[at++];
+        const size_t count = (h & 0x7Fu) + 1;
+        const size_t bytes = (h & 0x80) ? inBytes : count * inBytes;
+        // A raw packet past the image is read only up to the image's end.
+        const size_t needed = (h & 0x80) ? bytes : std::min(count, wanted - done) * inBytes;
+        if (needed > size - at)
+            break;
+        at += std::min(bytes, size - at);
+        done += std::min(count, wanted - done);
+    }
+    return done;
+}
+
 } // namespace
 
 bool TgaDecode(const uint8_t* data, size_t size, TgaImage& out) {
@@ -130,12 +150,12 @@ bool TgaDecode(const uint8_t* data, size_t size, TgaImage& out) {
         return false;
 
     // The pixels must be able to come from the bytes left: raw data holds
-    // every pixel, a run-length packet of 1 + depth/8 bytes at most 128.
+    // every pixel, and the run-length packets present are counted before
+    // anything is allocated for what they give.
     const size_t inBytes = (h.pixelDepth + 7u) / 8u;
     if (inBytes == 0)
         return false;
-    const size_t packets = r.left / (1 + inBytes) + 1;
-    if (rle ? pixels / 128 > packets : pixels > r.left / inBytes)
+    if (rle ? RunLengthPixels(r.p, r.left, inBytes, pixels) < pixels : pixels > r.left / inBytes)
         return false;
 
     std::vector<uint8_t> buf;

@@ -102,6 +102,8 @@ Rgb ColorOf(uint32_t c) {
 }
 
 void Rebuild(Console& c) {
+    ++c.rebuilds;
+    c.geometryStale = false;
     c.vertices.clear();
     const Rgb text = ColorOf(c.textColor);
     static const Rgb codes[7] = {{0, 0, 0},       {216, 216, 216}, {255, 100, 128}, {0, 255, 145},
@@ -144,7 +146,7 @@ void Print(const std::string& text) {
         c->lines.insert(c->lines.begin(), std::move(line));
     }
     input::TakeEnterSubmit();
-    Rebuild(*c);
+    c->geometryStale = true;
 }
 
 void HistoryAdd(Console& c, const std::string& line) {
@@ -336,6 +338,16 @@ void FreeBuffer(Command& cmd) {
 
 Console* Get() {
     return g_console.get();
+}
+
+const std::vector<Vertex>& Geometry() {
+    static const std::vector<Vertex> none;
+    Console* c = g_console.get();
+    if (!c)
+        return none;
+    if (c->geometryStale)
+        Rebuild(*c);
+    return c->vertices;
 }
 
 void Execute(const std::string& line) {
@@ -585,6 +597,7 @@ RQ_API void rqConsoleClear() {
         return;
     c->lines.clear();
     c->vertices.clear();
+    c->geometryStale = false;
 }
 
 RQ_API void rqConsoleLineColor(uint32_t color) {
@@ -635,15 +648,16 @@ RQ_API void rqConsoleRender() {
 
     glLoadIdentity();
     glTranslatef(0, pos, 0);
-    if (!c->vertices.empty()) {
-        const Vertex* v = c->vertices.data();
+    const std::vector<Vertex>& vertices = Geometry();
+    if (!vertices.empty()) {
+        const Vertex* v = vertices.data();
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &v->x);
         glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &v->r);
         glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(c->vertices.size()));
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size()));
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);

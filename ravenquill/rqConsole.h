@@ -45,7 +45,9 @@ struct Console {
     int16_t historyIndex = -1;
     std::vector<std::string> history; // newest first, at most 32
     std::vector<Vertex> vertices;
-    float glyphs[256][2] = {}; // top-left (u, v) of each character's cell
+    bool geometryStale = false; // lines changed since the vertices were built
+    uint32_t rebuilds = 0;      // times the vertices were built
+    float glyphs[256][2] = {};  // top-left (u, v) of each character's cell
     int execDepth = 0;
     int execRuns = 0; // files run since the outermost exec began
 };
@@ -58,6 +60,10 @@ void Update();
 void Release();
 // Runs one line as if it had been entered.
 void Execute(const std::string& line);
+// The printed lines' vertices, rebuilt first when lines changed since the
+// last call. Drawing calls it once a frame, so a file printing thousands of
+// lines costs one rebuild, not one per line.
+const std::vector<Vertex>& Geometry();
 
 // How deeply configuration files may execute one another.
 constexpr int kMaxExecDepth = 16;

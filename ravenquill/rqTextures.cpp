@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <jerror.h> // after jpeglib.h
 #include <png.h>
 #include <sys/stat.h>
 
@@ -215,7 +216,9 @@ rqTexture* Upload(Image& img, bool mipmaps, bool clamp, const std::string* name)
 // --- Readers ------------------------------------------------------------------
 
 // The one libjpeg error handler of the library: errors jump back to the
-// caller's setjmp, warnings are dropped.
+// caller's setjmp, and so do the warnings that the data ended early (libjpeg
+// would fill the rest of the image with grey and call it a success); other
+// warnings are dropped.
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
@@ -225,13 +228,130 @@ void OnJpegError(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
-void OnJpegMessage(j_common_ptr) {}
+void OnJpegEmit(j_common_ptr cinfo, int level) {
+    const int code = cinfo->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+        OnJpegError(cinfo);
+}
 
 jpeg_error_mgr* JpegErrorTrap(JpegError& err) {
     jpeg_std_error(&err.mgr);
     err.mgr.error_exit = OnJpegError;
-    err.mgr.output_message = OnJpegMessage;
+    err.mgr.emit_message = OnJpegEmit;
     return &err.mgr;
+}
+
+uint32_t Be16(const uint8_t* p) {
+    return (p[0] << 8) | p[1];
+}
+
+// Reads a JPEG's markers before libjpeg does, and says whether its
+// entropy-coded data can cover every block of its frame. Each scan that codes
+// DC coefficients (every scan of a sequential file, the DC scans of a
+// progressive one) spends at least one bit on each block of its components;
+// comment, application and other segments and bytes between them code
+// nothing. So a frame is refused when, for one of its components, no such
+// scan holds enough bits, and so is a file whose markers run out before the
+// end-of-image marker: its data ended early.
+bool JpegDataCoversFrame(const uint8_t* data, size_t size) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    struct Component {
+        uint8_t id = 0, h = 0, v = 0;
+        uint64_t blocks = 0;
+        bool covered = false;
+    };
+    std::vector<Component> comps;
+    size_t i = 2;
+    for (;;) {
+        // Stray bytes and fill bytes before a marker are skipped, as libjpeg does.
+        while (i < size && data[i] != 0xFF)
+            ++i;
+        while (i < size && data[i] == 0xFF)
+            ++i;
+        if (i >= size)
+            return false;
+        const uint8_t marker = data[i++];
+        if (marker == 0xD9) // end of image
+            break;
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 ||
+            (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no segment follows
+        if (size - i < 2)
+            return false;
+        const size_t length = Be16(data + i);
+        if (length < 2 || length > size - i)
+            return false;
+        const uint8_t* seg = data + i + 2;
+        const size_t segLength = length - 2;
+        i += length;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (!comps.empty() || segLength < 6)
+                return false;
+            const uint32_t height = Be16(seg + 1), width = Be16(seg + 3), count = seg[5];
+            if (count == 0 || segLength < 6 + 3 * size_t{count})
+                return false;
+            uint32_t hMax = 0, vMax = 0;
+            for (uint32_t k = 0; k < count; ++k) {
+                Component c;
+                c.id = seg[6 + 3 * k];
+                c.h = seg[7 + 3 * k] >> 4;
+                c.v = seg[7 + 3 * k] & 15;
+                if (c.h == 0 || c.v == 0)
+                    return false;
+                hMax = std::max<uint32_t>(hMax, c.h);
+                vMax = std::max<uint32_t>(vMax, c.v);
+                comps.push_back(c);
+            }
+            for (Component& c : comps) {
+                const uint64_t w = (uint64_t{width} * c.h + hMax - 1) / hMax;
+                const uint64_t h = (uint64_t{height} * c.v + vMax - 1) / vMax;
+                c.blocks = (w + 7) / 8 * ((h + 7) / 8);
+            }
+            continue;
+        }
+        if (marker != 0xDA) // start of scan
+            continue;
+        if (comps.empty() || segLength < 1 || segLength < 4 + 2 * size_t{seg[0]})
+            return false;
+        // The entropy-coded bytes run to the next marker other than a
+        // restart; a stuffed 0xFF 0x00 is one byte of data.
+        uint64_t bytes = 0;
+        while (i < size) {
+            if (data[i] != 0xFF) {
+                ++bytes;
+                ++i;
+            } else if (i + 1 < size && data[i + 1] == 0x00) {
+                ++bytes;
+                i += 2;
+            } else if (i + 1 < size && data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7) {
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        const uint32_t scanComponents = seg[0];
+        const uint8_t ss = seg[1 + 2 * scanComponents];
+        if (ss != 0)
+            continue; // AC coefficients only: may code no block at all
+        uint64_t blocks = 0;
+        std::vector<Component*> inScan;
+        for (uint32_t k = 0; k < scanComponents; ++k)
+            for (Component& c : comps)
+                if (c.id == seg[1 + 2 * k]) {
+                    blocks += c.blocks;
+                    inScan.push_back(&c);
+                    break;
+                }
+        if (blocks > bytes * 8)
+            return false;
+        for (Component* c : inScan)
+            c->covered = true;
+    }
+    return !comps.empty() &&
+           std::all_of(comps.begin(), comps.end(), [](const Component& c) { return c.covered; });
 }
 
 // Only plain locals here: libjpeg reports errors by longjmp.
@@ -282,27 +402,29 @@ bool JpegDecodeInto(const uint8_t* data, size_t size, Image* out) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    // Every 8x8 block of the image costs at least one bit of coded data, so
-    // a header asking for more blocks than the file has bits is refused
-    // before libjpeg or we allocate for it.
-    const uint64_t blocks = (uint64_t{cinfo.image_width} + 7) / 8 * ((cinfo.image_height + 7) / 8);
     if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxTextureSide ||
-        cinfo.image_height > kMaxTextureSide || blocks > uint64_t{size} * 8) {
+        cinfo.image_height > kMaxTextureSide) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
     const size_t stride = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
+    const size_t height = cinfo.output_height;
     out->width = cinfo.output_width;
     out->height = cinfo.output_height;
-    out->pixels.resize(stride * cinfo.output_height);
-    while (cinfo.output_scanline < cinfo.output_height) {
+    // The rows are taken as they are decoded: data that ends early is
+    // refused having cost only the rows it gave.
+    out->pixels.clear();
+    out->pixels.reserve(stride * height);
+    while (cinfo.output_scanline < height) {
+        const size_t first = cinfo.output_scanline;
+        const size_t count = std::min<size_t>(4, height - first);
+        out->pixels.resize((first + count) * stride);
         JSAMPROW rows[4];
-        for (int i = 0; i < 4; ++i)
-            rows[i] = out->pixels.data() +
-                      std::min<size_t>(cinfo.output_scanline + i, cinfo.output_height - 1) * stride;
-        jpeg_read_scanlines(&cinfo, rows, 4);
+        for (size_t i = 0; i < count; ++i)
+            rows[i] = out->pixels.data() + (first + i) * stride;
+        jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -404,10 +526,22 @@ bool PngDecodeInto(const uint8_t* data, size_t size, bool alpha, Image* out) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    out->pixels.assign(stride * h, 0);
-    for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < h; ++y)
+    if (passes == 1) {
+        // Rows are taken as they are decoded: data that ends early is refused
+        // having cost only the rows it gave.
+        out->pixels.clear();
+        out->pixels.reserve(stride * h);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            out->pixels.resize((size_t{y} + 1) * stride);
             png_read_row(png, out->pixels.data() + size_t{y} * stride, nullptr);
+        }
+    } else {
+        // Each pass of an interlaced image adds to rows of the one before.
+        out->pixels.assign(stride * h, 0);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < h; ++y)
+                png_read_row(png, out->pixels.data() + size_t{y} * stride, nullptr);
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     out->width = w;
     out->height = h;
@@ -423,6 +557,21 @@ uint32_t Le16(const uint8_t* p) {
 }
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The bytes of a PNG's image data chunks (IDAT), as far as the file holds them.
+uint64_t PngImageDataBytes(const uint8_t* data, size_t size) {
+    uint64_t bytes = 0;
+    size_t i = 8;
+    while (size - i >= 12) {
+        const uint64_t length = Be32(data + i);
+        if (length > size - i - 12)
+            break;
+        if (std::memcmp(data + i + 4, "IDAT", 4) == 0)
+            bytes += length;
+        i += 12 + static_cast<size_t>(length);
+    }
+    return bytes;
 }
 
 } // namespace
@@ -466,9 +615,14 @@ bool EncodeJpeg(const uint8_t* rgb, int width, int height, std::vector<uint8_t>&
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, Image& out) {
-    if (size == 0)
+    // Nothing is allocated for a frame its coded data cannot fill.
+    if (!JpegDataCoversFrame(data, size))
         return false;
-    return JpegDecodeInto(data, size, &out);
+    if (!JpegDecodeInto(data, size, &out)) {
+        out.pixels = {};
+        return false;
+    }
+    return true;
 }
 
 bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& out) {
@@ -487,11 +641,12 @@ bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& ou
     const uint32_t channels = colorType == 0 ? 1 : colorType == 2 ? 3 : colorType == 4 ? 2 : 4;
     if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide)
         return false;
-    // The rows inflate from the file's bytes, and deflate expands at most
-    // about 1032:1: a header asking for more than the file can hold is
-    // refused before its rows are allocated.
+    // The rows inflate from the image data chunks, and deflate expands at
+    // most about 1032:1: a header asking for more than those chunks can hold
+    // is refused before its rows are allocated (text and other chunks code
+    // no pixels).
     const uint64_t rowBytes = (uint64_t{w} * channels * bits + 7) / 8;
-    if (uint64_t{h} * (1 + rowBytes) > uint64_t{size} * kDeflateMaxRatio)
+    if (uint64_t{h} * (1 + rowBytes) > PngImageDataBytes(data, size) * kDeflateMaxRatio)
         return false;
     // The stored samples as they are: no gamma correction, and a tRNS chunk
     // does not turn pixels of its colour into anything else.
@@ -506,11 +661,58 @@ bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& ou
 
 namespace {
 
+// The bytes of LZW data in the first frame of a GIF (its data sub-blocks, not
+// the extensions, colour tables or anything after it). False when the file
+// ends before that frame's data does, or has no frame.
+bool GifFirstFrameDataBytes(const uint8_t* data, size_t size, uint64_t& bytes) {
+    bytes = 0;
+    if (size < 13)
+        return false;
+    size_t i = 13;
+    if (data[10] & 0x80) // global colour table
+        i += size_t{3} << ((data[10] & 7) + 1);
+    auto skipBlocks = [&](uint64_t* count) {
+        for (;;) {
+            if (i >= size)
+                return false;
+            const size_t n = data[i++];
+            if (n == 0)
+                return true;
+            if (n > size - i)
+                return false;
+            if (count)
+                *count += n;
+            i += n;
+        }
+    };
+    for (;;) {
+        if (i >= size)
+            return false;
+        const uint8_t kind = data[i++];
+        if (kind == 0x21) { // extension: label, then sub-blocks
+            if (i++ >= size || !skipBlocks(nullptr))
+                return false;
+        } else if (kind == 0x2C) { // image: descriptor, local table, code size, sub-blocks
+            if (size - i < 9)
+                return false;
+            const uint8_t flags = data[i + 8];
+            i += 9;
+            if (flags & 0x80)
+                i += size_t{3} << ((flags & 7) + 1);
+            if (i++ >= size)
+                return false;
+            return skipBlocks(&bytes);
+        } else {
+            return false;
+        }
+    }
+}
+
 // The first frame's colour indices, rows top first (interlaced frames are
 // put in order). Only that frame is read: a file may declare any number of
 // frames of any size after it.
-bool GifFirstFrame(GifFileType* gif, size_t fileSize, std::vector<uint8_t>& indices, uint32_t& w,
-                   uint32_t& h, const ColorMapObject*& map) {
+bool GifFirstFrame(GifFileType* gif, uint64_t dataBytes, std::unique_ptr<uint8_t[]>& indices,
+                   uint32_t& w, uint32_t& h, const ColorMapObject*& map) {
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &type) != GIF_OK)
@@ -534,22 +736,25 @@ bool GifFirstFrame(GifFileType* gif, size_t fileSize, std::vector<uint8_t>& indi
             return false;
         w = static_cast<uint32_t>(desc.Width);
         h = static_cast<uint32_t>(desc.Height);
-        // An LZW code of at least two bits stands for at most 4096 pixels:
-        // a frame the rest of the file cannot fill is refused before its
-        // indices are allocated.
+        // A string of the LZW table grows by one pixel per code read while
+        // the code width grows with the table, so a code of b bits stands
+        // for at most 2^b pixels (4096 at the widest, 12 bits). A frame its
+        // image data cannot fill is refused before its indices are allocated.
         const uint64_t pixels = uint64_t{w} * h;
-        if (w > kMaxTextureSide || h > kMaxTextureSide || pixels > uint64_t{fileSize} * 4 * 4096)
+        if (w > kMaxTextureSide || h > kMaxTextureSide || pixels > dataBytes * 8 * 4097 / 12 + 4097)
             return false;
-        indices.assign(pixels, 0);
+        // Left unwritten until decoded, so a frame whose data fails part-way
+        // has cost only the rows it gave.
+        indices.reset(new uint8_t[pixels]);
         if (desc.Interlace) {
             static const uint32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass)
                 for (uint32_t y = kStart[pass]; y < h; y += kStep[pass])
-                    if (DGifGetLine(gif, indices.data() + size_t{y} * w, desc.Width) != GIF_OK)
+                    if (DGifGetLine(gif, indices.get() + size_t{y} * w, desc.Width) != GIF_OK)
                         return false;
         } else {
             for (uint32_t y = 0; y < h; ++y)
-                if (DGifGetLine(gif, indices.data() + size_t{y} * w, desc.Width) != GIF_OK)
+                if (DGifGetLine(gif, indices.get() + size_t{y} * w, desc.Width) != GIF_OK)
                     return false;
         }
         map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -560,18 +765,22 @@ bool GifFirstFrame(GifFileType* gif, size_t fileSize, std::vector<uint8_t>& indi
 } // namespace
 
 bool DecodeGif(const uint8_t* data, size_t size, Image& out) {
+    uint64_t dataBytes = 0;
+    if (!GifFirstFrameDataBytes(data, size, dataBytes))
+        return false;
     GifSource src{data, size, 0};
     int err = 0;
     GifFileType* gif = DGifOpen(&src, GifRead, &err);
     if (!gif)
         return false;
-    std::vector<uint8_t> indices;
+    std::unique_ptr<uint8_t[]> indices;
     uint32_t w = 0, h = 0;
     const ColorMapObject* map = nullptr;
-    const bool ok = GifFirstFrame(gif, size, indices, w, h, map);
+    const bool ok = GifFirstFrame(gif, dataBytes, indices, w, h, map);
     if (ok) {
-        std::vector<uint8_t> rgb(size_t{w} * h * 3, 0);
-        for (size_t i = 0; i < indices.size(); ++i) {
+        const size_t n = size_t{w} * h;
+        std::vector<uint8_t> rgb(n * 3, 0);
+        for (size_t i = 0; i < n; ++i) {
             const int idx = indices[i];
             if (map && idx < map->ColorCount) {
                 rgb[i * 3] = map->Colors[idx].Red;
@@ -579,6 +788,7 @@ bool DecodeGif(const uint8_t* data, size_t size, Image& out) {
                 rgb[i * 3 + 2] = map->Colors[idx].Blue;
             }
         }
+        indices.reset();
         ApplyColorKey(rgb.data(), w, h, out);
     }
     DGifCloseFile(gif, &err);
@@ -715,11 +925,14 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image& out) {
         }
         return s;
     };
+    // A channel of max steps onto 0..255, rounded to the nearest (rounding
+    // down left most 5- and 6-bit values one step dark).
     auto scale = [&](uint32_t v, uint32_t mask) -> uint8_t {
         if (!mask)
             return 0;
-        const uint32_t max = mask >> shiftOf(mask);
-        return static_cast<uint8_t>(((v & mask) >> shiftOf(mask)) * 255 / max);
+        const uint64_t max = mask >> shiftOf(mask);
+        const uint64_t value = (v & mask) >> shiftOf(mask);
+        return static_cast<uint8_t>((value * 255 + max / 2) / max);
     };
 
     const auto W = static_cast<size_t>(w), H = static_cast<size_t>(h);

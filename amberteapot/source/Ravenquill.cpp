@@ -203,6 +203,10 @@ namespace {
 
 constexpr std::string_view kBlanks = "\n\r ";
 
+// Elements nested deeper than this refuse the document: no file of the game
+// comes near it, and every level costs a node however little text it takes.
+constexpr size_t kMaxXmlDepth = 256;
+
 bool IsBlank(char c) {
     return c == '\n' || c == '\r' || c == ' ';
 }
@@ -236,7 +240,12 @@ int32_t rqXMLNode::GetAttribByNameInt(std::string_view name) const {
     return TextToInt(TrimSet(GetAttribByName(name), TrimBoth, kBlanks));
 }
 
-int32_t rqXMLNode::Parse(std::string_view text, size_t start) {
+namespace {
+
+// Reads root's element from offset start; returns the characters consumed.
+// An element that would lie deeper than kMaxXmlDepth stops the reading there
+// (tooDeep is set) and leaves root empty.
+int32_t ParseElement(rqXMLNode& root, std::string_view text, size_t start, bool& tooDeep) {
     enum : uint8_t { Outside, Name, Attributes, Content, Close };
     enum : uint8_t { NoValue, ToQuote, InValue };
     // Elements nest without recursion: one frame per open element.
@@ -248,8 +257,9 @@ int32_t rqXMLNode::Parse(std::string_view text, size_t start) {
         uint8_t value = NoValue;
         std::string name, val;
     };
+    tooDeep = false;
     std::vector<Frame> stack;
-    stack.emplace_back(this);
+    stack.emplace_back(&root);
     const size_t n = text.size();
     size_t i = start;
     while (i < n) {
@@ -315,6 +325,17 @@ int32_t rqXMLNode::Parse(std::string_view text, size_t start) {
                 i = j;
                 break;
             }
+            if (stack.size() >= kMaxXmlDepth) {
+                tooDeep = true;
+                stack.clear(); // f and node go with it
+                root.attribCount = 0;
+                root.attribs.clear();
+                root.childCount = 0;
+                root.children.clear();
+                root.tag.clear();
+                root.text.clear();
+                return static_cast<int32_t>(std::min<size_t>(i - start, INT32_MAX));
+            }
             Frame child(nullptr);
             if (node.childCount < UINT16_MAX) {
                 node.children.push_back(std::make_unique<rqXMLNode>());
@@ -343,6 +364,13 @@ int32_t rqXMLNode::Parse(std::string_view text, size_t start) {
     return static_cast<int32_t>(std::min<size_t>(n > start ? n - start : 0, INT32_MAX));
 }
 
+} // namespace
+
+int32_t rqXMLNode::Parse(std::string_view text, size_t start) {
+    bool tooDeep = false;
+    return ParseElement(*this, text, start, tooDeep);
+}
+
 bool rqXMLParser::LoadFromFile(const char* archive, const char* name) {
     rqFile file;
     file.owner = "XML";
@@ -350,10 +378,17 @@ bool rqXMLParser::LoadFromFile(const char* archive, const char* name) {
         return false;
     std::string text(static_cast<size_t>(file.size), '\0');
     text.resize(FileRead(file, text.data(), text.size()));
-    Parse(text, 0);
-    LogTagged(1, "%s > Parsing Completed: \"%s\"", file.owner, {name});
+    bool tooDeep = false;
+    ParseElement(*this, text, 0, tooDeep);
+    if (tooDeep) {
+        static const std::string kTooDeep =
+            "%s > Elements Nested Deeper than " + std::to_string(kMaxXmlDepth) + ": \"%s\"";
+        LogTagged(2, kTooDeep.c_str(), file.owner, {name});
+    } else {
+        LogTagged(1, "%s > Parsing Completed: \"%s\"", file.owner, {name});
+    }
     FileClose(file);
-    return true;
+    return !tooDeep;
 }
 
 // ---------------------------------------------------------------------------

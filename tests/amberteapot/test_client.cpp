@@ -198,18 +198,52 @@ TEST_F(AmberClient, XmlIntegerAttributes) {
     EXPECT_EQ(xml.GetAttribByName("N"), "");
 }
 
-TEST_F(AmberClient, XmlLimitsHoldForHostileDocuments) {
-    // nesting far deeper than any stack would take recursively
-    std::string deep;
-    for (int i = 0; i < 200000; ++i)
-        deep += "<a>";
-    rqXMLParser xml;
-    xml.Parse(deep, 0);
-    int depth = 0;
-    for (const rqXMLNode* n = &xml; n->childCount; n = n->GetChildById(0))
-        ++depth;
-    EXPECT_EQ(depth, 199999);
+// Levels of <a> around an empty <b/>.
+std::string Nested(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += "<a>";
+    text += "<b/>";
+    for (int i = 0; i < levels; ++i)
+        text += "</a>";
+    return text;
+}
 
+TEST_F(AmberClient, XmlNestingDeeperThanTheCapIsRefused) {
+    // 256 levels in all are read whole.
+    rqXMLParser xml;
+    xml.Parse(Nested(255), 0);
+    int depth = 0;
+    const rqXMLNode* n = &xml;
+    for (; n->childCount; n = n->GetChildById(0))
+        ++depth;
+    EXPECT_EQ(depth, 255);
+    EXPECT_EQ(n->tag, "b");
+
+    // One more, and the document is refused: nothing of it is kept, and the
+    // reading stops at the element past the cap, however much follows (here
+    // the 9 MB of 3,000,000 levels).
+    std::string hostile;
+    hostile.reserve(9000000);
+    for (int i = 0; i < 3000000; ++i)
+        hostile += "<a>";
+    for (const std::string& text : {Nested(256), hostile}) {
+        rqXMLParser deep;
+        EXPECT_EQ(deep.Parse("<r x=\"1\">t" + text, 0), 10 + 255 * 3);
+        EXPECT_EQ(Dump(deep), "");
+        EXPECT_EQ(deep.Parse(text, 0), 256 * 3);
+        EXPECT_EQ(Dump(deep), "");
+    }
+
+    const std::string name = WriteFile("deep.xml", "<sprites>" + Nested(300) + "</sprites>");
+    rqXMLParser file;
+    EXPECT_FALSE(file.LoadFromFile(nullptr, name.c_str()));
+    EXPECT_EQ(Dump(file), "");
+    EXPECT_EQ(engine().log, std::vector<std::string>{
+                                "-- XML > Elements Nested Deeper than 256: \"" + name + "\""});
+}
+
+TEST_F(AmberClient, XmlLimitsHoldForHostileDocuments) {
     std::string many = "<a";
     for (int i = 0; i < 300; ++i)
         many += " k" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";

@@ -78,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (back >= 0 && ::chdir(dir.path.c_str()) == 0) {
         rqConsoleExecFile("a.cfg");
+        rq::console::Geometry(); // the frame's one rebuild
         if (::fchdir(back) != 0)
             __builtin_trap();
     }

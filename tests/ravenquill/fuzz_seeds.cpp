@@ -125,16 +125,23 @@ void Images(const std::filesystem::path& dir) {
         Png(9, 9, PNG_COLOR_TYPE_RGB_ALPHA, Stripes(9, 9, 4), 8, PNG_INTERLACE_ADAM7));
     Put(dir, "palette.png", Png(4, 2, PNG_COLOR_TYPE_PALETTE, Bytes(8, 1)));
     Put(dir, "huge.png", HugePng());
+    Put(dir, "text-padded.png", TextPaddedPng(4096));
 
     Put(dir, "grey.jpg", Jpeg(16, 8, 1, Stripes(16, 8, 1)));
     Put(dir, "colour.jpg", Jpeg(17, 9, 3, Stripes(17, 9, 3), 80));
     Put(dir, "progressive.jpg", Jpeg(24, 16, 3, Stripes(24, 16, 3), 75, true));
     Put(dir, "huge.jpg", HugeJpeg());
+    Put(dir, "padded-empty-scan.jpg", PaddedJpegEmptyScan(4096));
+    Put(dir, "dc-only.jpg", DcOnlyJpeg(24, 16, Stripes(24, 16, 1)));
+    Bytes dcClaim = DcOnlyJpeg(16, 16, Stripes(16, 16, 1));
+    SetJpegSides(dcClaim, 0xC2, 16384, 16384);
+    Put(dir, "dc-only-huge.jpg", dcClaim);
 
     Put(dir, "plain.gif", Gif(7, 5, false, false, false));
     Put(dir, "interlaced.gif", Gif(9, 11, true, true, false));
     Put(dir, "frames.gif", Gif(4, 4, false, true, true));
     Put(dir, "huge.gif", HugeGif());
+    Put(dir, "comment-padded.gif", CommentPaddedGif(2048));
 
     const Bytes palette16 = Stripes(16, 1, 4);
     const Bytes palette2 = {0, 0, 0, 0, 255, 255, 255, 0};
@@ -164,6 +171,7 @@ void Images(const std::filesystem::path& dir) {
     const Bytes hugeTga = HugeTga();
     Put(dir, "huge-rle.tga", Bytes(hugeTga.begin(), hugeTga.begin() + 4096));
     Put(dir, "empty.tga", EmptyTga());
+    Put(dir, "huge-claim-rle.tga", RunLengthTga(16384, 16384, 32, 4000, false));
 
     Put(dir, "dxt1.dds", Dds(4, 4, 1, "DXT1", false, 8));
     Put(dir, "dxt5-mips.dds", Dds(8, 4, 4, "DXT5", false, 2 * 16 + 3 * 16));

@@ -1,10 +1,15 @@
 // Small image files built in memory, and the engine log of a test.
 #pragma once
 
+#include <cstdio> // before jpeglib.h, which uses FILE
+
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +190,197 @@ inline std::vector<uint8_t> Dds(uint32_t w, uint32_t h, uint32_t mips, const cha
 // A DXT5 DDS header of 16384 x 16384 with one block of data.
 inline std::vector<uint8_t> HugeDds() {
     return Dds(16384, 16384, 1, "DXT5", false, 16);
+}
+
+// --- Files whose headers claim more than their coded data holds: padding
+// where no pixels are coded, or coded data that ends early. A reader that
+// bounds its work by the whole file's size goes on to allocate for them.
+
+// Where the two bytes of a marker (0xFF, code) first stand, or npos.
+inline size_t FindMarker(const std::vector<uint8_t>& jpeg, uint8_t code) {
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == code)
+            return i;
+    return std::string::npos;
+}
+
+// Sets the sides in a JPEG's frame header (frame marker `sof`).
+inline void SetJpegSides(std::vector<uint8_t>& jpeg, uint8_t sof, uint16_t w, uint16_t h) {
+    const size_t at = FindMarker(jpeg, sof);
+    jpeg[at + 5] = static_cast<uint8_t>(h >> 8);
+    jpeg[at + 6] = static_cast<uint8_t>(h);
+    jpeg[at + 7] = static_cast<uint8_t>(w >> 8);
+    jpeg[at + 8] = static_cast<uint8_t>(w);
+}
+
+// Comment segments holding `bytes` bytes in all.
+inline std::vector<uint8_t> JpegComments(size_t bytes) {
+    std::vector<uint8_t> out;
+    while (bytes > 0) {
+        const size_t n = std::min<size_t>(bytes, 65533);
+        out.insert(out.end(),
+                   {0xFF, 0xFE, static_cast<uint8_t>((n + 2) >> 8), static_cast<uint8_t>(n + 2)});
+        out.insert(out.end(), n, 'c');
+        bytes -= n;
+    }
+    return out;
+}
+
+// A JPEG's bytes up to its scan header, `padding` bytes of comments, the
+// scan header, then `scan` as its coded data and the end-of-image marker.
+inline std::vector<uint8_t> WithScan(const std::vector<uint8_t>& jpeg, size_t padding,
+                                     const std::vector<uint8_t>& scan) {
+    const size_t sos = FindMarker(jpeg, 0xDA);
+    const size_t header = 2 + ((size_t{jpeg[sos + 2]} << 8) | jpeg[sos + 3]);
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(sos));
+    const std::vector<uint8_t> comments = JpegComments(padding);
+    out.insert(out.end(), comments.begin(), comments.end());
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(sos),
+               jpeg.begin() + static_cast<std::ptrdiff_t>(sos + header));
+    out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// A grey JPEG of w x h whose frame says 16384 x 16384, `padding` bytes of
+// comments before its scan, and not one coded byte in the scan.
+inline std::vector<uint8_t> PaddedJpegEmptyScan(size_t padding) {
+    std::vector<uint8_t> jpeg = Jpeg(8, 8, 1, std::vector<uint8_t>(64, 128));
+    SetJpegSides(jpeg, 0xC0, 16384, 16384);
+    return WithScan(jpeg, padding, {});
+}
+
+// A grey 16384 x 16384 JPEG whose scan is `bytes` zero bytes: enough bits
+// for every block, but with the standard tables they code every block's 63
+// coefficients at 3 bits each, so the data ends early.
+inline std::vector<uint8_t> JpegScanOfZeros(size_t bytes) {
+    std::vector<uint8_t> jpeg = Jpeg(8, 8, 1, std::vector<uint8_t>(64, 128));
+    SetJpegSides(jpeg, 0xC0, 16384, 16384);
+    return WithScan(jpeg, 0, std::vector<uint8_t>(bytes, 0));
+}
+
+// A progressive grey JPEG of w x h whose one scan codes the DC coefficients
+// alone (each 8x8 block one flat shade), with Huffman tables made for it: a
+// flat picture costs one bit a block.
+inline std::vector<uint8_t> DcOnlyJpeg(int w, int h, const std::vector<uint8_t>& grey) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = 1;
+    dc.component_index[0] = 0;
+    c.scan_info = &dc;
+    c.num_scans = 1;
+    c.optimize_coding = TRUE;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(grey.data() + c.next_scanline * static_cast<size_t>(w));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> out(mem, mem + size);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+// A GIF whose frame says 16384 x 16384, after `padding` bytes of comment
+// extensions; its image data is the two bytes of HugeGif.
+inline std::vector<uint8_t> CommentPaddedGif(size_t padding) {
+    std::vector<uint8_t> gif = HugeGif();
+    std::vector<uint8_t> comments = {0x21, 0xFE};
+    while (padding > 0) {
+        const size_t n = std::min<size_t>(padding, 255);
+        comments.push_back(static_cast<uint8_t>(n));
+        comments.insert(comments.end(), n, 'c');
+        padding -= n;
+    }
+    comments.push_back(0);
+    gif.insert(gif.begin() + 19, comments.begin(), comments.end()); // after the colour table
+    return gif;
+}
+
+// A GIF of one flat colour, w x h, from giflib's encoder: LZW at its most
+// compact (strings growing to the table's size, then a clear code).
+inline std::vector<uint8_t> FlatGif(int w, int h) {
+    std::vector<uint8_t> out;
+    int err = 0;
+    GifFileType* gif = EGifOpen(
+        &out,
+        [](GifFileType* g, const GifByteType* d, int n) {
+            auto* o = static_cast<std::vector<uint8_t>*>(g->UserData);
+            o->insert(o->end(), d, d + n);
+            return n;
+        },
+        &err);
+    GifColorType colours[2] = {{0, 0, 0}, {40, 160, 90}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EGifPutScreenDesc(gif, w, h, 1, 0, map);
+    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+    std::vector<GifPixelType> line(static_cast<size_t>(w), 1);
+    for (int y = 0; y < h; ++y)
+        EGifPutLine(gif, line.data(), w);
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// A run-length true-colour TGA of w x h whose data is `bytes` bytes of
+// packets: runs of 128 pixels, or raw packets of 128 pixels.
+inline std::vector<uint8_t> RunLengthTga(uint16_t w, uint16_t h, uint8_t depth, size_t bytes,
+                                         bool raw) {
+    std::vector<uint8_t> tga = {0,
+                                0,
+                                10,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                static_cast<uint8_t>(w),
+                                static_cast<uint8_t>(w >> 8),
+                                static_cast<uint8_t>(h),
+                                static_cast<uint8_t>(h >> 8),
+                                depth,
+                                0};
+    const size_t value = depth / 8, packet = 1 + (raw ? 128 : 1) * value;
+    const size_t header = tga.size();
+    tga.resize(header + bytes / packet * packet);
+    for (size_t i = 0; i + packet <= bytes; i += packet) {
+        tga[header + i] = raw ? 0x7F : 0xFF;
+        std::memset(&tga[header + i + 1], static_cast<int>(i / packet % 251), packet - 1);
+    }
+    return tga;
+}
+
+// A 1x1 RGBA PNG whose header says 16384 x 16384, with a text chunk of
+// `padding` bytes before its image data.
+inline std::vector<uint8_t> TextPaddedPng(size_t padding) {
+    std::vector<uint8_t> png = HugePng();
+    std::vector<uint8_t> chunk(8, 0);
+    PutBe32(chunk, 0, static_cast<uint32_t>(padding));
+    std::memcpy(&chunk[4], "tEXt", 4);
+    static const char kKey[] = "Comment";
+    chunk.insert(chunk.end(), kKey, kKey + sizeof kKey);
+    chunk.resize(8 + padding, 't');
+    chunk.resize(chunk.size() + 4);
+    PutBe32(chunk, 8 + padding,
+            static_cast<uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(4 + padding))));
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end()); // after the header chunk
+    return png;
 }
 
 // The engine log of a test: emptied when the fixture starts.

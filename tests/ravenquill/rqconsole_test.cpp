@@ -381,12 +381,12 @@ TEST_F(ConsoleTest, GeometryColourCodes) {
     for (const Case& c : table) {
         rqConsoleClear();
         rqConsolePrint(c.text);
-        EXPECT_EQ(Get()->vertices.size(), c.quads * 4) << c.text;
+        EXPECT_EQ(rq::console::Geometry().size(), c.quads * 4) << c.text;
     }
     rqConsoleClear();
     rqConsolePrint("x^3y^0z");
     rqConsolePrint("A");
-    const auto& v = Get()->vertices;
+    const auto& v = rq::console::Geometry();
     // Newest line first at y = -28; the older one 16 pixels higher.
     EXPECT_FLOAT_EQ(v[0].y, -28);
     EXPECT_FLOAT_EQ(v[2].y, -12);
@@ -406,8 +406,51 @@ TEST_F(ConsoleTest, GeometryColourCodes) {
     // Characters beyond 127 take their cell from their code.
     rqConsoleClear();
     rqConsolePrint("\xC8");
-    EXPECT_FLOAT_EQ(Get()->vertices[0].u, 8.0f / 16);
-    EXPECT_FLOAT_EQ(Get()->vertices[0].v, 12.0f / 16);
+    EXPECT_FLOAT_EQ(rq::console::Geometry()[0].u, 8.0f / 16);
+    EXPECT_FLOAT_EQ(rq::console::Geometry()[0].v, 12.0f / 16);
+}
+
+TEST_F(ConsoleTest, LongFileCostsOneGeometryRebuildPerFrame) {
+    // The tallest console: 255 lines kept.
+    rq::console::Release();
+    rq::Engine().viewport.height = 8300;
+    rqConsoleCreate(&font, 0, 0xFFFFFF);
+    ASSERT_EQ(Get()->lineCapacity, 255);
+    TempDir dir;
+    const std::string file = dir / "long.cfg";
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "echo line " + std::to_string(i) + " ^3" + std::string(240, 'x') + "\n";
+    WriteFile(file, text);
+    const std::string done = "config file has been executed - \"^3" + file + "^0\"";
+
+    // Two frames, each running the file once and drawing: one rebuild each.
+    const uint32_t before = Get()->rebuilds;
+    for (int frame = 1; frame <= 2; ++frame) {
+        rqConsoleExecFile(file.c_str());
+        EXPECT_EQ(Get()->rebuilds, before + frame - 1) << "printing rebuilt nothing";
+        const size_t quads = rq::console::Geometry().size() / 4;
+        EXPECT_EQ(Get()->rebuilds, before + frame);
+        // The newest 255 of the 401 lines of the frame (or of both runs).
+        ASSERT_EQ(Lines().size(), 255u);
+        EXPECT_EQ(Lines()[0], done);
+        for (size_t k = 1; k < Lines().size(); ++k) {
+            const int n = 400 - static_cast<int>(k);
+            ASSERT_EQ(Lines()[k].rfind("line " + std::to_string(n) + " ^3", 0), 0u) << k;
+        }
+        // Every character drawn but the colour code: 254 long lines and the last line.
+        size_t expected = 0;
+        for (const std::string& line : Lines())
+            expected += line.size() - 2 * (line.find("^3") != std::string::npos) -
+                        2 * (line.find("^0") != std::string::npos);
+        EXPECT_EQ(quads, expected);
+    }
+    // A frame without new lines draws what it has.
+    rq::console::Geometry();
+    EXPECT_EQ(Get()->rebuilds, before + 2);
+    rqConsoleClear();
+    EXPECT_TRUE(rq::console::Geometry().empty());
+    EXPECT_EQ(Get()->rebuilds, before + 2);
 }
 
 TEST_F(ConsoleTest, QuitStopsTheEngine) {

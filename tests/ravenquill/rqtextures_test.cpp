@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <new>
 #include <ostream>
 #include <string>
@@ -459,6 +461,166 @@ TEST(DeclaredSizes, RefusedBeforeAllocatingUnderAMemoryLimit) {
     };
     for (const SizeCase& c : cases)
         EXPECT_EQ(UnderMemoryLimit(c.read, c.file), c.expected) << c.name;
+}
+
+// --- Hostile images: what refusing or decoding them costs -----------------------
+
+struct Cost {
+    Outcome outcome;
+    long grownKb; // how far resident memory peaked above where it started
+};
+
+// Runs a reader in a child process and measures its peak memory with getrusage.
+Cost Measure(bool (*read)(const Bytes&), const Bytes& file) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {Outcome::Crashed, -1};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        int result = 0;
+        try {
+            result = read(file) ? 1 : 0;
+        } catch (const std::bad_alloc&) {
+            result = 2;
+        }
+        ::getrusage(RUSAGE_SELF, &after);
+        const long grown = after.ru_maxrss - before.ru_maxrss;
+        const bool sent = ::write(fds[1], &grown, sizeof grown) == sizeof grown;
+        ::_exit(sent ? result : 3);
+    }
+    ::close(fds[1]);
+    long grown = -1;
+    const bool got = ::read(fds[0], &grown, sizeof grown) == sizeof grown;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) > 2)
+        return {Outcome::Crashed, grown};
+    return {static_cast<Outcome>(WEXITSTATUS(status)), grown};
+}
+
+TEST(HostileImages, RefusedOrDecodedWithinTheMemoryBound) {
+    using namespace fixtures;
+    Bytes dcClaim = DcOnlyJpeg(64, 64, Bytes(64 * 64, 90));
+    SetJpegSides(dcClaim, 0xC2, 16384, 16384);
+    const struct {
+        const char* name;
+        bool (*read)(const Bytes&);
+        Bytes file;
+        Outcome whole; // cut in half, each is refused
+    } cases[] = {
+        {"jpeg 16384x16384, 540 KB of comments, empty scan", ReadJpeg,
+         PaddedJpegEmptyScan(540 * 1024), Outcome::Refused},
+        {"jpeg 16384x16384 whose 600 KB scan ends early", ReadJpeg, JpegScanOfZeros(600000),
+         Outcome::Refused},
+        {"progressive DC-only jpeg, frame 16384x16384", ReadJpeg, dcClaim, Outcome::Refused},
+        {"progressive DC-only jpeg 2048x2048 in 8 KB", ReadJpeg,
+         DcOnlyJpeg(2048, 2048, Bytes(2048 * 2048, 128)), Outcome::Accepted},
+        {"gif 16384x16384 after 16 KB of comments", ReadGif, CommentPaddedGif(16 * 1024),
+         Outcome::Refused},
+        {"flat gif 2048x2048", ReadGif, FlatGif(2048, 2048), Outcome::Accepted},
+        {"tga 16384x16384 from 10 MB of runs", ReadTga,
+         RunLengthTga(16384, 16384, 32, 10000000, false), Outcome::Refused},
+        {"tga 16384x16384 from 10 MB of raw packets", ReadTga,
+         RunLengthTga(16384, 16384, 24, 10000000, true), Outcome::Refused},
+        {"png 16384x16384 after a 1.1 MB text chunk", ReadPng, TextPaddedPng(1100 * 1024),
+         Outcome::Refused},
+    };
+    for (const auto& c : cases) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (cut ? ", cut in half" : ""));
+            const Bytes file =
+                cut ? Bytes(c.file.begin(), c.file.begin() + c.file.size() / 2) : c.file;
+            const Cost cost = Measure(c.read, file);
+            EXPECT_EQ(cost.outcome, cut ? Outcome::Refused : c.whole);
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's shadow memory is counted too
+            EXPECT_GE(cost.grownKb, 0);
+            EXPECT_LT(cost.grownKb, 64 * 1024);
+#endif
+        }
+    }
+}
+
+TEST_F(Textures, JpegWhoseDataEndsEarlyIsAFailedLoad) {
+    Bytes px;
+    for (int i = 0; i < 32 * 32; ++i)
+        px.insert(px.end(), {200, static_cast<uint8_t>(i), 40});
+    const Bytes whole = fixtures::Jpeg(32, 32, 3, px);
+    // The scan cut to its first bytes (the end-of-image marker kept), and the
+    // file cut just before that marker.
+    const size_t sos = fixtures::FindMarker(whole, 0xDA);
+    const size_t scan = sos + 2 + ((size_t{whole[sos + 2]} << 8) | whole[sos + 3]);
+    Bytes shortScan(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(scan + 4));
+    shortScan.insert(shortScan.end(), {0xFF, 0xD9});
+    const Bytes noEnd(whole.begin(), whole.end() - 2);
+    rq::Image img;
+    ASSERT_TRUE(rq::DecodeJpeg(whole.data(), whole.size(), img));
+    for (const auto& [name, bytes] :
+         {std::pair{"short-scan.jpg", shortScan}, std::pair{"no-end.jpg", noEnd}}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(rq::DecodeJpeg(bytes.data(), bytes.size(), img));
+        WriteFile(Path(name), bytes);
+        log.Clear();
+        rqTexture* t = rqTextureLoad(nullptr, Path(name).c_str(), 0, 0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_STREQ(t->name, "TEXDEFAULT");
+        EXPECT_EQ(log.Text(), "-- Texture > Error of Reading or Format Not Supported: \"" +
+                                  Path(name) + "\"\r\n");
+    }
+}
+
+// --- Bit-field bitmaps --------------------------------------------------------
+
+TEST(BmpBitfields, EveryChannelValueScalesToTheNearestByte) {
+    // 256 x 256 pixels, top row first, holding every 16-bit value once.
+    Bytes rows;
+    for (uint32_t v = 0; v < 65536; ++v)
+        rows.insert(rows.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+    const struct {
+        const char* name;
+        uint32_t compression;
+        uint32_t masks[3];
+    } cases[] = {
+        {"565 bit fields", 3, {0xF800, 0x07E0, 0x001F}},
+        {"555 bit fields", 3, {0x7C00, 0x03E0, 0x001F}},
+        {"555 plain 16-bit", 0, {0x7C00, 0x03E0, 0x001F}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes masks;
+        if (c.compression == 3)
+            for (uint32_t m : c.masks)
+                masks.insert(masks.end(),
+                             {static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8),
+                              static_cast<uint8_t>(m >> 16), static_cast<uint8_t>(m >> 24)});
+        const Bytes bmp = fixtures::Bmp(256, -256, 16, c.compression, masks, rows);
+        rq::Image img;
+        ASSERT_TRUE(rq::DecodeBmp(bmp.data(), bmp.size(), img));
+        ASSERT_EQ(img.pixels.size(), 65536u * 4);
+        auto channel = [](uint32_t v, uint32_t mask) {
+            const int shift = __builtin_ctz(mask);
+            const double max = mask >> shift;
+            return static_cast<uint8_t>(std::lround(((v & mask) >> shift) * 255.0 / max));
+        };
+        int wrong = 0;
+        for (uint32_t v = 0; v < 65536; ++v) {
+            const uint8_t* p = &img.pixels[v * 4];
+            const uint8_t r = channel(v, c.masks[0]), g = channel(v, c.masks[1]),
+                          b = channel(v, c.masks[2]);
+            // The top-left pixel (value 0, black) is the colour key.
+            const uint8_t a = (r | g | b) == 0 ? 0 : 255;
+            if (p[0] != r || p[1] != g || p[2] != b || p[3] != a) {
+                if (++wrong <= 3)
+                    ADD_FAILURE() << "value " << v << ": " << int(p[0]) << "," << int(p[1]) << ","
+                                  << int(p[2]) << "," << int(p[3]) << " instead of " << int(r)
+                                  << "," << int(g) << "," << int(b) << "," << int(a);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(DeclaredSizes, SidesOfZeroOrAboveTheLimitAreRefused) {

@@ -136,10 +136,23 @@ bool TTexture2dFormatTga::Load(TStream* stream, std::unique_ptr<TTexture2d>& ima
     Skip(stream, h.IdLength);
     if (h.ColorMapType == 1)
         Skip(stream, size_t(h.ColorMapLength) * ((size_t(h.ColorMapEntrySize) + 7) / 8));
+    const int bpp = h.PixelDepth / 8;
+    // The bytes left must be able to give every pixel: raw data holds each
+    // one, and a run-length packet of 1 + bpp bytes gives at most 128. Data
+    // that cannot fill the image ends in the short read anyway: it is read
+    // to that end now, before the pixels are allocated.
+    const int64_t left = std::max<int64_t>(0, stream->GetSize() - stream->GetPosition());
+    const uint64_t pixels = uint64_t(h.Width) * h.Height;
+    const uint64_t most = h.ImageType == 2 ? uint64_t(left) / uint64_t(bpp)
+                                           : uint64_t(left) / uint64_t(1 + bpp) * 128;
+    if (pixels > most) {
+        Skip(stream, size_t(left));
+        uint8_t past;
+        stream->ReadBuffer(&past, 1);
+    }
     auto rgba = std::make_unique<TTexture2dRgba>(h.Width, h.Height);
     if (!rgba->FData)
         return false;
-    const int bpp = h.PixelDepth / 8;
     const bool topDown = (h.ImageDesc & 0x20) != 0;
     if (h.ImageType == 2)
         ReadUncompressed(stream, *rgba, bpp, topDown);

@@ -33,6 +33,7 @@ struct TBytesStream : TStream {
         return int32_t(n);
     }
     bool Eof() override { return FPos >= FBytes.size(); }
+    int64_t GetPosition() override { return int64_t(FPos); }
     int64_t GetSize() override { return int64_t(FBytes.size()); }
 };
 

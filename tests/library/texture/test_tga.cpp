@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "formats/dtga.h"
 #include "image_fixtures.h"
@@ -211,6 +218,74 @@ TEST(TgaFormat, ShortPixelDataIsFatal) {
     Bytes i = TgaHeader(id);
     for (const Bytes& bytes : {b, r, i})
         EXPECT_EQ(FatalMessage([&] { LoadTga(bytes); }), SHORT_READ);
+}
+
+// A run-length TGA of 16384 x 16384 whose data is `bytes` of packets: runs
+// of 128 pixels, or raw packets of 128 pixels.
+Bytes RunLengthClaim(int bpp, size_t bytes, bool raw) {
+    Header h;
+    h.imageType = 10;
+    h.width = h.height = 16384;
+    h.depth = uint8_t(bpp * 8);
+    Bytes b = TgaHeader(h);
+    const size_t packet = 1 + (raw ? 128 : 1) * size_t(bpp), header = b.size();
+    b.resize(header + bytes / packet * packet);
+    for (size_t i = 0; i + packet <= bytes; i += packet) {
+        b[header + i] = raw ? 0x7F : 0xFF;
+        std::memset(&b[header + i + 1], int(i / packet % 251), packet - 1);
+    }
+    return b;
+}
+
+// Loads in a child process; says whether the load ended in the short-read
+// report and how far resident memory peaked above where it started
+// (getrusage), in KB.
+std::pair<bool, long> ShortReadCost(const Bytes& bytes) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {false, -1};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        TBytesStream s(bytes);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const std::string message = FatalMessage([&] {
+            std::unique_ptr<TTexture2d> image;
+            TTexture2dFormatTga().Load(&s, image);
+        });
+        getrusage(RUSAGE_SELF, &after);
+        const long grown = after.ru_maxrss - before.ru_maxrss;
+        const bool sent = write(fds[1], &grown, sizeof grown) == sizeof grown;
+        _exit(sent && message == SHORT_READ ? 0 : 1);
+    }
+    close(fds[1]);
+    long grown = -1;
+    const bool got = read(fds[0], &grown, sizeof grown) == sizeof grown;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {got && WIFEXITED(status) && WEXITSTATUS(status) == 0, grown};
+}
+
+TEST(TgaFormat, DataThatCannotFillTheImageCostsNoImage) {
+    // 16384 x 16384 from 10 MB: runs of 32-bit pixels give at most 128 a
+    // packet, 256 million pixels in all; raw packets pass that bound and
+    // end short after the pixels they hold. Cut in half, each ends sooner.
+    const Bytes cases[] = {RunLengthClaim(4, 10000000, false), RunLengthClaim(3, 10000000, true)};
+    for (const Bytes& whole : cases) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(whole[16]) << " bits" << (cut ? ", cut" : ""));
+            const Bytes bytes =
+                cut ? Bytes(whole.begin(), whole.begin() + whole.size() / 2) : whole;
+            const auto [shortRead, grownKb] = ShortReadCost(bytes);
+            EXPECT_TRUE(shortRead);
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's shadow memory is counted too
+            EXPECT_GE(grownKb, 0);
+            EXPECT_LT(grownKb, 64 * 1024);
+#endif
+        }
+    }
 }
 
 } // namespace
