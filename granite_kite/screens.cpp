@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "match.h"
@@ -31,28 +32,39 @@ void loadTexture(sf::Texture& texture, const char* path, bool smooth = true) {
 }
 
 void playBubbleSound(int index) {
-    if (globals)
-        globals->bubbleSounds[static_cast<size_t>(index)].play();
+    if (globals && globals->audio)
+        globals->audio->bubbleSounds[static_cast<size_t>(index)].play();
 }
 
 void applySoundVolume() {
     Globals& g = *globals;
+    if (!g.audio)
+        return;
     float v = static_cast<float>(g.soundVolume);
-    g.pencilSound.setVolume(v);
-    g.buttonSound.setVolume(v);
-    for (sf::Sound& s : g.bubbleSounds)
+    g.audio->pencilSound.setVolume(v);
+    g.audio->buttonSound.setVolume(v);
+    for (sf::Sound& s : g.audio->bubbleSounds)
         s.setVolume(v);
 }
 
 void applyMusicVolume() {
     Globals& g = *globals;
-    g.menuMusic.setVolume(static_cast<float>(g.musicVolume));
-    g.gameMusic.setVolume(static_cast<float>(g.musicVolume));
+    if (!g.audio)
+        return;
+    g.audio->menuMusic.setVolume(static_cast<float>(g.musicVolume));
+    g.audio->gameMusic.setVolume(static_cast<float>(g.musicVolume));
 }
 
-void loopMenuMusic() {
-    if (globals->menuMusic.getStatus() == sf::SoundSource::Stopped)
-        globals->menuMusic.play();
+// SFML reports a missing device once when its first sound object is made and
+// then again at every call into a sound. A sound buffer made while its
+// messages are held back tells: it makes none when sound works.
+std::string soundProblem() {
+    std::ostringstream said;
+    std::streambuf* errors = sf::err().rdbuf(said.rdbuf());
+    { sf::SoundBuffer probe; }
+    sf::err().rdbuf(errors);
+    std::string first = said.str();
+    return first.substr(0, first.find('\n'));
 }
 
 // Common frame start of the menu screens.
@@ -74,19 +86,46 @@ void loadGlobals(Globals& g) {
     g.pauseContinue = makeLabel("Continue", 60);
     g.pauseExit = makeLabel("Exit", 60);
 
-    g.pencilBuffer.loadFromFile("Sound/Effects/pencil.wav");
-    g.bubbleBuffer.loadFromFile("Sound/Effects/bubble.wav");
-    g.buttonBuffer.loadFromFile("Sound/Effects/button.wav");
-    g.pencilSound.setBuffer(g.pencilBuffer);
-    g.buttonSound.setBuffer(g.buttonBuffer);
-    for (sf::Sound& s : g.bubbleSounds)
-        s.setBuffer(g.bubbleBuffer);
-    applySoundVolume();
-    g.menuMusic.openFromFile("Sound/Music/CedarNotes.ogg");
-    g.gameMusic.openFromFile("Sound/Music/WillowHum.ogg");
-    applyMusicVolume();
     bubbleIndex = 0;
     bubbleSink = playBubbleSound;
+    std::string problem = soundProblem();
+    if (!problem.empty()) {
+        sf::err() << "No sound: " << problem << "; the game plays silent" << std::endl;
+        return;
+    }
+    g.audio = std::make_unique<Audio>();
+    Audio& a = *g.audio;
+    a.pencilBuffer.loadFromFile("Sound/Effects/pencil.wav");
+    a.bubbleBuffer.loadFromFile("Sound/Effects/bubble.wav");
+    a.buttonBuffer.loadFromFile("Sound/Effects/button.wav");
+    a.pencilSound.setBuffer(a.pencilBuffer);
+    a.buttonSound.setBuffer(a.buttonBuffer);
+    for (sf::Sound& s : a.bubbleSounds)
+        s.setBuffer(a.bubbleBuffer);
+    applySoundVolume();
+    a.menuMusic.openFromFile("Sound/Music/CedarNotes.ogg");
+    a.gameMusic.openFromFile("Sound/Music/WillowHum.ogg");
+    applyMusicVolume();
+}
+
+void playSound(sf::Sound Audio::*sound) {
+    if (globals->audio)
+        (globals->audio.get()->*sound).play();
+}
+
+void loopMusic(sf::Music Audio::*music) {
+    if (!globals->audio)
+        return;
+    sf::Music& m = globals->audio.get()->*music;
+    // A music that did not open has no channels; playing it would fail and
+    // say so every frame.
+    if (m.getChannelCount() > 0 && m.getStatus() == sf::SoundSource::Stopped)
+        m.play();
+}
+
+void stopMusic(sf::Music Audio::*music) {
+    if (globals->audio)
+        (globals->audio.get()->*music).stop();
 }
 
 sf::Text makeLabel(const sf::String& text, unsigned size) {
@@ -123,18 +162,18 @@ void mainMenu(sf::RenderWindow& window) {
                 continue;
             switch (e.key.code) {
             case Key::Down:
-                g.buttonSound.play();
+                playSound(&Audio::buttonSound);
                 selection = (selection + 1) % 4;
                 break;
             case Key::Up:
-                g.buttonSound.play();
+                playSound(&Audio::buttonSound);
                 selection = (selection + 3) % 4;
                 break;
             case Key::Escape:
                 window.close();
                 break;
             case Key::Return:
-                g.pencilSound.play();
+                playSound(&Audio::pencilSound);
                 if (selection == 0) {
                     g.exitGame = false;
                     playerCountMenu(window);
@@ -154,7 +193,7 @@ void mainMenu(sf::RenderWindow& window) {
         }
         if (!window.isOpen())
             break;
-        loopMenuMusic();
+        loopMusic(&Audio::menuMusic);
         beginFrame(window);
         drawOutlinedText(25, 30, kItem, window, title);
         for (int i = 0; i < 4; ++i)
@@ -179,17 +218,17 @@ void playerCountMenu(sf::RenderWindow& window) {
                 continue;
             switch (e.key.code) {
             case Key::Down:
-                g.buttonSound.play();
+                playSound(&Audio::buttonSound);
                 selection = (selection + 1) % 5;
                 break;
             case Key::Up:
-                g.buttonSound.play();
+                playSound(&Audio::buttonSound);
                 selection = (selection + 4) % 5;
                 break;
             case Key::Escape:
                 return;
             case Key::Return:
-                g.pencilSound.play();
+                playSound(&Audio::pencilSound);
                 if (selection == 4)
                     return;
                 g.exitGame = false;
@@ -232,7 +271,7 @@ void settingsScreen(sf::RenderWindow& window) {
             switch (e.key.code) {
             case Key::Escape:
             case Key::Return:
-                g.pencilSound.play();
+                playSound(&Audio::pencilSound);
                 return;
             case Key::Left:
             case Key::Right: {
@@ -245,22 +284,22 @@ void settingsScreen(sf::RenderWindow& window) {
                     g.soundVolume += step;
                     applySoundVolume();
                 }
-                g.buttonSound.play();
+                playSound(&Audio::buttonSound);
                 break;
             }
             case Key::Up:
-                g.buttonSound.play();
+                playSound(&Audio::buttonSound);
                 selection = (selection + 2) % 3;
                 break;
             case Key::Down:
-                g.buttonSound.play();
+                playSound(&Audio::buttonSound);
                 selection = (selection + 1) % 3;
                 break;
             default:
                 break;
             }
         }
-        loopMenuMusic();
+        loopMusic(&Audio::menuMusic);
         beginFrame(window);
         if (shownMusic != g.musicVolume) {
             shownMusic = g.musicVolume;
@@ -285,7 +324,6 @@ void settingsScreen(sf::RenderWindow& window) {
 }
 
 void rulesScreen(sf::RenderWindow& window) {
-    Globals& g = *globals;
     sf::Texture panelTexture, tankTexture;
     loadTexture(panelTexture, "images/parametrs.png");
     loadTexture(tankTexture, "images/tank3.png");
@@ -317,7 +355,7 @@ void rulesScreen(sf::RenderWindow& window) {
         while (window.pollEvent(e)) {
             if (e.type == sf::Event::KeyPressed &&
                 (e.key.code == Key::Escape || e.key.code == Key::Return)) {
-                g.pencilSound.play();
+                playSound(&Audio::pencilSound);
                 return;
             }
         }
@@ -376,11 +414,11 @@ void pauseMenu(sf::RenderWindow& window, int& selection, bool& paused) {
             continue;
         switch (e.key.code) {
         case Key::Down:
-            g.buttonSound.play();
+            playSound(&Audio::buttonSound);
             selection = (selection + 1) % 2;
             break;
         case Key::Up:
-            g.buttonSound.play();
+            playSound(&Audio::buttonSound);
             selection = selection - 1 < 0 ? 1 : selection - 1;
             break;
         case Key::Escape:
@@ -443,7 +481,7 @@ void playGame(sf::RenderWindow& window, int playerCount) {
     g.background.setColor(kMatchBackground);
     bool paused = false;
     int pauseSelection = 0;
-    g.menuMusic.stop();
+    stopMusic(&Audio::menuMusic);
     std::string shownClock, shownKills, shownCountdown;
     auto setText = [](sf::Text& t, std::string& shown, const std::string& now) {
         if (shown != now) {
@@ -472,8 +510,7 @@ void playGame(sf::RenderWindow& window, int playerCount) {
         }
         if (!window.isOpen())
             break;
-        if (g.gameMusic.getStatus() == sf::SoundSource::Stopped)
-            g.gameMusic.play();
+        loopMusic(&Audio::gameMusic);
         float dt = std::min(frameClock.restart().asSeconds(), 0.1f);
         if (paused)
             dt = 0;
@@ -517,5 +554,5 @@ void playGame(sf::RenderWindow& window, int playerCount) {
     }
 
     g.background.setColor(kMenuBackground);
-    g.gameMusic.stop();
+    stopMusic(&Audio::gameMusic);
 }

@@ -5,7 +5,17 @@
 #include <SFML/Graphics.hpp>
 
 #include <array>
+#include <memory>
 #include <string>
+
+// The sounds and the musics. They exist only when SFML can make sound: without
+// a device every call into them fails and prints a message, frame after frame.
+struct Audio {
+    sf::SoundBuffer pencilBuffer, bubbleBuffer, buttonBuffer;
+    sf::Sound pencilSound, buttonSound;
+    std::array<sf::Sound, 4> bubbleSounds;
+    sf::Music menuMusic, gameMusic;
+};
 
 // Everything the screens share. main owns the one instance and destroys it
 // before returning, so the audio device closes while the program is still
@@ -14,10 +24,7 @@ struct Globals {
     sf::Texture backgroundTexture;
     sf::Sprite background;
     sf::Font font;
-    sf::SoundBuffer pencilBuffer, bubbleBuffer, buttonBuffer;
-    sf::Sound pencilSound, buttonSound;
-    std::array<sf::Sound, 4> bubbleSounds;
-    sf::Music menuMusic, gameMusic;
+    std::unique_ptr<Audio> audio; // null: no sound device, the game plays silent
     int soundVolume = 65;
     int musicVolume = 50;
     bool exitGame = false;
@@ -26,8 +33,16 @@ struct Globals {
 
 extern Globals* globals;
 
-// Loads the shared assets into `g` and makes it the program's globals.
+// Loads the shared assets into `g` and makes it the program's globals. Without
+// a sound device it says so once on standard error and leaves `g.audio` null.
 void loadGlobals(Globals& g);
+
+// Plays one of the sounds; nothing without a sound device.
+void playSound(sf::Sound Audio::*sound);
+// Plays a music from its start when it has stopped: called every frame, this
+// loops it. Nothing without a sound device or for a music that did not open.
+void loopMusic(sf::Music Audio::*music);
+void stopMusic(sf::Music Audio::*music);
 
 // A bold label in the shared font. Screens build theirs before their loop:
 // laying out a text again every frame costs allocations and glyph work.

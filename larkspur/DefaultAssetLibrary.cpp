@@ -9,7 +9,19 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/Json.h"
 #include "display/events.h"
+
+namespace {
+// The manifest's JSON; a text nested too deep is refused like any broken manifest.
+nlohmann::json parseManifestJson(const std::string& text, const char* what) {
+    try {
+        return common::parseJson(text);
+    } catch (const common::JsonTooDeep& e) {
+        throw std::runtime_error(std::string(what) + " " + e.what());
+    }
+}
+} // namespace
 
 std::shared_ptr<display::Font> __ASSET__assets_font_ttf::create(const std::string& rootPath) {
     return display::Font::fromFile(rootPath + path);
@@ -67,7 +79,7 @@ void DefaultAssetLibrary::loadManifest() {
             DISPLAY_TRACE("Could not load asset manifest (bytes was null)");
             return;
         }
-        nlohmann::json manifest = nlohmann::json::parse(bytes);
+        nlohmann::json manifest = parseManifestJson(bytes, "the manifest");
         if (!manifest.is_object())
             throw std::runtime_error("the manifest is not an object");
         auto version = manifest.find("version");
@@ -76,7 +88,8 @@ void DefaultAssetLibrary::loadManifest() {
         auto assetsText = manifest.find("assets");
         if (assetsText == manifest.end() || !assetsText->is_string())
             throw std::runtime_error("the manifest has no asset list");
-        nlohmann::json records = nlohmann::json::parse(assetsText->get<std::string>());
+        nlohmann::json records =
+            parseManifestJson(assetsText->get<std::string>(), "the asset list");
         if (!records.is_array())
             throw std::runtime_error("the asset list is not a list");
         for (const auto& r : records) {

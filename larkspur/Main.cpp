@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/application.h"
+#include "common/Json.h"
 #include "display/assets.h"
 #include "game/Seed.h"
 #include "game/Track.h"
@@ -34,9 +35,11 @@ void Main::init() {
 
     nlohmann::json config;
     try {
-        config = nlohmann::json::parse(display::Assets::getText("assets/config.json"));
+        config = common::parseJson(display::Assets::getText("assets/config.json"));
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("assets/config.json is not valid JSON: ") + e.what());
+    } catch (const common::JsonTooDeep& e) {
+        throw std::runtime_error(std::string("assets/config.json ") + e.what());
     }
     nlohmann::json window =
         config.is_object() && config.contains("window") ? config["window"] : nlohmann::json();
@@ -49,8 +52,10 @@ void Main::init() {
         w.resize(width > 0 ? width : w.width(), height > 0 ? height : w.height());
     }
 
-    // A broken pattern file is a broken install: better now than mid-game.
+    // A broken pattern file or a missing image is a broken install: better
+    // now than mid-game.
     game::Track::checkPatterns();
+    game::Track::checkImages();
     game::seedRandomFromEnvironment();
 
     common::State::target_width = 1080;

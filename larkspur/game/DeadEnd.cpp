@@ -10,8 +10,7 @@ std::shared_ptr<display::Sprite> DeadEnd::getSprite(bool refresh) {
     if (_deadend_sprite && !refresh)
         return _deadend_sprite;
     auto s = std::make_shared<display::Sprite>();
-    auto bitmap = std::make_shared<display::Bitmap>(
-        display::Assets::getBitmapData("assets/s/deadend.png"), false);
+    auto bitmap = std::make_shared<display::Bitmap>(display::Assets::getBitmapData(IMAGE), false);
     bitmap->setX(-bitmap->width() / 2);
     bitmap->setY(-bitmap->height());
     s->addChild(bitmap);

@@ -11,6 +11,8 @@ public:
     // Its `to` is its own `from` (the same array).
     explicit DeadEnd(Point from);
 
+    static constexpr const char* IMAGE = "assets/s/deadend.png";
+
     std::shared_ptr<display::Sprite> _deadend_sprite;
 
     // The buffer image stands just ahead of the point, its bottom edge centred on it.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/Json.h"
 #include "display/assets.h"
 #include "display/events.h"
 #include "display/random.h"
@@ -261,9 +262,11 @@ private:
 json Pattern::parse(const std::string& text, const std::string& file) {
     json doc;
     try {
-        doc = json::parse(text);
+        doc = common::parseJson(text);
     } catch (const json::exception& e) {
         throw PatternError("Pattern \"" + file + "\" is not valid JSON: " + e.what());
+    } catch (const common::JsonTooDeep& e) {
+        throw PatternError("Pattern \"" + file + "\" " + e.what());
     }
     Checker(doc, file).run();
     return doc;

@@ -12,8 +12,8 @@ std::shared_ptr<display::Bitmap> image(const char* id) {
 
 Switch::Switch(Point from, const std::vector<std::shared_ptr<RailsSegment>>& next)
     : RailsSegment(from, nullptr) {
-    indRight = image("assets/s/switch-indicator-right.png");
-    indLeft = image("assets/s/switch-indicator-left.png");
+    indRight = image(INDICATOR_RIGHT);
+    indLeft = image(INDICATOR_LEFT);
     way_left = std::make_shared<Curve>(from, next.size() > 0 ? next[0] : nullptr);
     way_right = std::make_shared<Curve>(from, next.size() > 1 ? next[1] : nullptr);
 }

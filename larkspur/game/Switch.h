@@ -15,6 +15,9 @@ public:
     // 400 px straight ahead with no successor).
     Switch(Point from, const std::vector<std::shared_ptr<RailsSegment>>& next);
 
+    static constexpr const char* INDICATOR_LEFT = "assets/s/switch-indicator-left.png";
+    static constexpr const char* INDICATOR_RIGHT = "assets/s/switch-indicator-right.png";
+
     std::shared_ptr<display::Sprite> _switch_sprite;
     std::shared_ptr<Curve> way_left;  // taken while `direction` is -1
     std::shared_ptr<Curve> way_right; // taken for every other direction

@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "display/assets.h"
 #include "display/random.h"
+#include "game/DeadEnd.h"
+#include "game/Switch.h"
+#include "game/TunnelSegment.h"
 
 namespace game {
 
@@ -15,6 +19,12 @@ void Track::checkPatterns() {
     for (const auto& names : defaultLevelPatterns())
         for (const auto& n : names)
             Pattern::check(n + ".json");
+}
+
+void Track::checkImages() {
+    for (const char* id : {Switch::INDICATOR_LEFT, Switch::INDICATOR_RIGHT, DeadEnd::IMAGE,
+                           TunnelSegment::PORTAL_IMAGE})
+        display::Assets::getBitmapData(id);
 }
 
 void Track::init() {

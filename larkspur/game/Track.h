@@ -41,6 +41,10 @@ public:
     // Reads and checks the start pattern and every level pattern; throws
     // PatternError (or the asset error) for the first bad or missing one.
     static void checkPatterns();
+    // Reads the images that only later patterns need (switch indicators, dead
+    // ends, tunnel portals) into the asset cache; throws the asset error for
+    // the first missing or unreadable one.
+    static void checkImages();
 };
 
 } // namespace game

@@ -9,7 +9,7 @@ namespace game {
 TunnelSegment::TunnelSegment(Point from, Point to) : RailsSegment(from, to) {}
 
 std::shared_ptr<display::Sprite> TunnelSegment::getOverSprite() {
-    auto image = display::Assets::getBitmapData("assets/s/tunnel-enter.png");
+    auto image = display::Assets::getBitmapData(PORTAL_IMAGE);
     auto enter = std::make_shared<display::Bitmap>(image, false);
     auto exit = std::make_shared<display::Bitmap>(image, false);
     exit->setScaleY(-1);

@@ -13,6 +13,8 @@ class TunnelSegment : public RailsSegment {
 public:
     TunnelSegment(Point from, Point to);
 
+    static constexpr const char* PORTAL_IMAGE = "assets/s/tunnel-enter.png";
+
     // A new sprite on every call, origin at `from`; only the y distance to
     // `to` counts.
     std::shared_ptr<display::Sprite> getOverSprite() override;

@@ -7,6 +7,7 @@
 #include "ApplicationMain.h"
 #include "DefaultAssetLibrary.h"
 #include "Main.h"
+#include "common/Json.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +23,9 @@ protected:
         fs::copy_file(fs::path(LARKSPUR_STAGE) / "assets" / "font.ttf",
                       dir / "assets" / "font.ttf");
         fs::copy(fs::path(LARKSPUR_STAGE) / "assets" / "patterns", dir / "assets" / "patterns");
+        fs::create_directories(dir / "assets" / "s");
+        for (const char* image : kMidGameImages)
+            fs::copy_file(fs::path(LARKSPUR_STAGE) / image, dir / image);
     }
     void TearDown() override {
         ApplicationMain::tearDown();
@@ -41,18 +45,26 @@ protected:
                ",\"name\":null,\"libraryType\":null,\"libraryArgs\":[],\"assets\":\"" + escaped +
                "\"}";
     }
-    // Records of the configuration and of the pattern files the game checks at start.
+    // Images the game first draws mid-game, which it checks at start.
+    static constexpr const char* kMidGameImages[] = {
+        "assets/s/switch-indicator-left.png", "assets/s/switch-indicator-right.png",
+        "assets/s/deadend.png", "assets/s/tunnel-enter.png"};
+    // Records of the configuration and of the pattern files and images the
+    // game checks at start.
     static std::string gameRecords() {
         std::string r = R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"})";
         for (const char* name : {"start", "l1-0", "l1-1", "l1-2", "l1-3"}) {
             std::string id = std::string("assets/patterns/") + name + ".json";
             r += R"(,{"id":")" + id + R"(","path":")" + id + R"(","type":"TEXT"})";
         }
+        for (const std::string id : kMidGameImages)
+            r += R"(,{"id":")" + id + R"(","path":")" + id + R"(","type":"IMAGE"})";
         return r + "]";
     }
     std::string root() const { return dir.string() + "/"; }
     // Starts the game from the folder; the error that stops it, "" when none.
-    std::string startUpError() {
+    // `trace` receives what start-up traced.
+    std::string startUpError(std::string* trace = nullptr) {
         std::string error;
         testing::internal::CaptureStdout();
         try {
@@ -61,7 +73,9 @@ protected:
         } catch (const std::exception& e) {
             error = e.what();
         }
-        testing::internal::GetCapturedStdout();
+        std::string out = testing::internal::GetCapturedStdout();
+        if (trace)
+            *trace = out;
         ApplicationMain::tearDown();
         return error;
     }
@@ -158,26 +172,50 @@ TEST_F(LarkspurStartup, ConfigurationSizesTheWindow) {
     }
 }
 
+// `count` arrays opened around `inner` and closed again.
+std::string nested(size_t count, const std::string& inner = "1") {
+    return std::string(count, '[') + inner + std::string(count, ']');
+}
+
 TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
     const std::string rec =
         R"([{"id":"assets/config.json","path":"assets/config.json","type":"TEXT"}])";
+    const std::string tooDeep = "nests arrays and objects more than 64 levels deep";
+    const std::string noConfig = "There is no text asset \"assets/config.json\"";
     struct Case {
         const char* what;
-        bool manifest;
-        const char* config; // null: no file
-        const char* message;
+        std::string manifest; // "": no file
+        std::string config;   // "": no file
+        std::string message;
+        std::string trace; // part of what start-up traced
     };
-    for (const Case& c : {Case{"no manifest", false, "{}", "assets/config.json"},
-                          Case{"no config", true, nullptr, "assets/config.json"},
-                          Case{"broken config", true, "{\"window\":", "not valid JSON"}}) {
+    // Copying or printing a deeply nested value would end the stack: such a
+    // file is refused as it is read. A manifest refused knows no config.
+    const std::string deepRecords =
+        R"([{"id":"assets/config.json","path":)" + nested(100000) + R"(,"type":"TEXT"}])";
+    std::string deepManifest = manifest(rec);
+    deepManifest.insert(deepManifest.find("[]"), nested(100000, ""));
+    for (const Case& c : {
+             Case{"no manifest", "", "{}", noConfig, "(bytes was null)"},
+             Case{"no config", manifest(rec), "", "Cannot read asset \"assets/config.json\"", ""},
+             Case{"broken config", manifest(rec), "{\"window\":", "not valid JSON", ""},
+             Case{"deep config", manifest(rec), "{\"window\":" + nested(100000) + "}",
+                  "assets/config.json " + tooDeep, ""},
+             Case{"deep manifest", deepManifest, "{}", noConfig,
+                  "Could not load asset manifest (the manifest " + tooDeep + ")"},
+             Case{"deep asset list", manifest(deepRecords), "{}", noConfig,
+                  "Could not load asset manifest (the asset list " + tooDeep + ")"},
+         }) {
         fs::remove(dir / "manifest");
         fs::remove(dir / "assets" / "config.json");
-        if (c.manifest)
-            write("manifest", manifest(rec));
-        if (c.config)
+        if (!c.manifest.empty())
+            write("manifest", c.manifest);
+        if (!c.config.empty())
             write("assets/config.json", c.config);
-        std::string e = startUpError();
+        std::string trace;
+        std::string e = startUpError(&trace);
         EXPECT_NE(e.find(c.message), std::string::npos) << c.what << ": " << e;
+        EXPECT_NE(trace.find(c.trace), std::string::npos) << c.what << ": " << trace;
     }
 }
 
@@ -187,16 +225,31 @@ TEST_F(LarkspurStartup, BadPatternIsAStartUpError) {
     struct Case {
         const char* what;
         const char* file;    // under assets/patterns/
-        const char* text;    // null: the file is missing
-        const char* message; // part of the error
+        std::string text;    // "": the file is missing
+        std::string message; // part of the error
     };
+    const std::string tooDeep = " nests arrays and objects more than 64 levels deep";
+    std::string deepObject;
+    for (int i = 0; i < 100000; ++i)
+        deepObject += "{\"a\":";
+    deepObject += "0" + std::string(100000, '}');
     for (const Case& c : {
              Case{"cycle", "l1-2.json",
                   R"({"track":[{"id":0,"type":"curve","from":[0,0],"next":[1]},)"
                   R"({"id":1,"type":"curve","from":[0,-400],"next":[0]}]})",
                   "Pattern \"assets/patterns/l1-2.json\", record #"},
              Case{"not json", "start.json", "{\"track\": [", "assets/patterns/start.json"},
-             Case{"missing", "l1-3.json", nullptr, "assets/patterns/l1-3.json"},
+             Case{"missing", "l1-3.json", "", "assets/patterns/l1-3.json"},
+             // Printed in the error, or copied when read, these would end the stack.
+             Case{"deep successor", "l1-1.json",
+                  R"({"track":[{"id":0,"type":"curve","from":[0,0],"next":[)" + nested(100000) +
+                      "]}]}",
+                  "Pattern \"assets/patterns/l1-1.json\"" + tooDeep},
+             Case{"deep object type", "start.json",
+                  R"({"track":[{"id":0,"type":"curve","from":[0,0],"next":[]}],)"
+                  R"("objects":[{"type":)" +
+                      deepObject + "}]}",
+                  "Pattern \"assets/patterns/start.json\"" + tooDeep},
          }) {
         fs::path file = dir / "assets" / "patterns" / c.file;
         std::string good;
@@ -204,7 +257,7 @@ TEST_F(LarkspurStartup, BadPatternIsAStartUpError) {
             std::ifstream in(file, std::ios::binary);
             good.assign(std::istreambuf_iterator<char>(in), {});
         }
-        if (c.text)
+        if (!c.text.empty())
             write(std::string("assets/patterns/") + c.file, c.text);
         else
             fs::remove(file);
@@ -214,6 +267,57 @@ TEST_F(LarkspurStartup, BadPatternIsAStartUpError) {
     }
     // With every pattern back in place the game starts.
     EXPECT_EQ(startUpError(), "");
+}
+
+// A later pattern's switch, dead end or tunnel needs its image mid-game, where
+// a missing one would only end the frame's handler and leave the train off the
+// rails: the game checks them before the menu as it checks the patterns.
+TEST_F(LarkspurStartup, MissingMidGameImageIsAStartUpError) {
+    write("manifest", manifest(gameRecords()));
+    write("assets/config.json", R"({"window":{"width":540,"height":960}})");
+    for (const std::string image : kMidGameImages) {
+        for (bool present : {false, true}) {
+            SCOPED_TRACE(image + (present ? " not a PNG" : " missing"));
+            std::string good;
+            {
+                std::ifstream in(dir / image, std::ios::binary);
+                good.assign(std::istreambuf_iterator<char>(in), {});
+            }
+            if (present)
+                write(image, "GIF89a");
+            else
+                fs::remove(dir / image);
+            EXPECT_EQ(startUpError(), "Cannot read image \"" + root() + image + "\"");
+            write(image, good);
+        }
+    }
+    EXPECT_EQ(startUpError(), "");
+}
+
+TEST(LarkspurJson, NestingLimit) {
+    using common::parseJson;
+    // 64 levels are read, the 65th is refused, arrays and objects alike.
+    nlohmann::json v = parseJson(nested(64, "7"));
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_TRUE(v.is_array());
+        v = nlohmann::json(v[0]); // one level at a time: the copy stays shallow
+    }
+    EXPECT_EQ(v, 7);
+    EXPECT_THROW(parseJson(nested(65)), common::JsonTooDeep);
+    std::string objects = "1";
+    for (int i = 0; i < 65; ++i)
+        objects = (i % 2 ? "{\"k\":" : "[") + objects + (i % 2 ? "}" : "]");
+    EXPECT_THROW(parseJson(objects), common::JsonTooDeep);
+    try {
+        parseJson(nested(1000000));
+        ADD_FAILURE() << "a million levels were read";
+    } catch (const common::JsonTooDeep& e) {
+        EXPECT_STREQ(e.what(), "nests arrays and objects more than 64 levels deep");
+    }
+    // Brackets inside text are text; broken text is still the reader's error.
+    EXPECT_EQ(parseJson("[\"" + std::string(1000, '[') + "\"]")[0].get<std::string>().size(),
+              1000u);
+    EXPECT_THROW(parseJson(nested(65).substr(0, 60)), nlohmann::json::parse_error);
 }
 
 TEST(LarkspurSettings, ProjectSettings) {

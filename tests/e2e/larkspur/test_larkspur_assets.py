@@ -1,0 +1,83 @@
+"""The train game started from a broken install: each broken asset file is
+refused before the menu, with its "Error: " line and the error box, as a
+missing configuration is."""
+import json
+import os
+import tempfile
+import unittest
+
+import e2e
+
+DEEP = 100000  # levels of nesting: copying such a value once ended the stack
+TOO_DEEP = "nests arrays and objects more than 64 levels deep"
+
+
+def nested(inner="1"):
+    return "[" * DEEP + inner + "]" * DEEP
+
+
+def deep_config(stage):
+    # 200 KB, all under "window".
+    return {"assets/config.json": '{"window": ' + nested() + "}"}
+
+
+def deep_manifest(stage):
+    with open(os.path.join(stage, "manifest")) as f:
+        manifest = json.load(f)
+    records = manifest["assets"]
+    at = records.index('"path": "assets/config.json"') + len('"path": ')
+    records = records[:at] + nested() + records[at + len('"assets/config.json"'):]
+    manifest["assets"] = records
+    return {"manifest": json.dumps(manifest)}
+
+
+def deep_pattern(stage):
+    return {"assets/patterns/l1-1.json":
+            '{"track": [{"id": 0, "type": "curve", "from": [0, 0], "next": [%s]}]}' % nested()}
+
+
+class BrokenAssetFiles(unittest.TestCase):
+    def test_each_is_refused_at_start(self):
+        # name, files to write (None: remove), the error, a line traced on stdout
+        cases = [
+            ("no config", lambda stage: {"assets/config.json": None},
+             'Cannot read asset "assets/config.json" (%s/assets/config.json)', None),
+            ("config nested deep", deep_config, "assets/config.json " + TOO_DEEP, None),
+            # A manifest that cannot be read lists nothing: the config is unknown.
+            ("manifest nested deep", deep_manifest, 'There is no text asset "assets/config.json"',
+             "Could not load asset manifest (the asset list %s)" % TOO_DEEP),
+            ("pattern nested deep", deep_pattern,
+             'Pattern "assets/patterns/l1-1.json" ' + TOO_DEEP, None),
+            # Needed only when a later pattern with a switch comes into play.
+            ("switch indicator missing",
+             lambda stage: {"assets/s/switch-indicator-left.png": None},
+             'Cannot read image "%s/assets/s/switch-indicator-left.png"', None),
+        ]
+        for name, files, error, trace in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp, \
+                    e2e.Display(1200, 1600) as d:
+                stage = e2e.copy_stage("larkspur", tmp)
+                for path, text in files(stage).items():
+                    if text is None:
+                        os.remove(os.path.join(stage, path))
+                    else:
+                        with open(os.path.join(stage, path), "w") as f:
+                            f.write(text)
+                if "%s" in error:
+                    error = error % os.path.realpath(stage)
+                p = d.start("larkspur", cwd=stage)
+                try:
+                    wid = d.find_window("^Error$")
+                    e2e.wait_until(lambda: p.stderr(), what="the error on stderr")
+                    self.assertEqual(p.stderr(), "Error: %s\n" % error)
+                    if trace:
+                        self.assertIn(trace, p.stdout())
+                    d.focus(wid)
+                    d.key("Return")
+                    self.assertEqual(p.wait(10), 255)  # -1
+                finally:
+                    p.kill()
+
+
+if __name__ == "__main__":
+    unittest.main()
