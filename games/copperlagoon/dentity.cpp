@@ -73,8 +73,8 @@ std::vector<PEntity>* IndexedKind(uint32_t kind) {
 
 struct TGargoyleMarks {
     bool Active = false;
-    std::vector<uint8_t> Near;    // per grid position: 1 when near a gargoyle
-    std::vector<size_t> Marked;   // the positions set to 1
+    std::vector<uint8_t> Near;  // per grid position: 1 when near a gargoyle
+    std::vector<size_t> Marked; // the positions set to 1
 } gGargoyleMarks;
 
 bool NearGargoyle(const TVec2i& cell) {

@@ -330,8 +330,10 @@ bool TMaze::IsVisible(const TVec2f& a, const TVec2f& b) const {
                 if (v0 > v1)
                     std::swap(v0, v1);
             }
-            const int32_t y0 = int32_t(std::clamp(std::floor(v0 - m), double(first.Y), double(last.Y) + 1));
-            const int32_t y1 = int32_t(std::clamp(std::floor(v1 + m), double(first.Y) - 1, double(last.Y)));
+            const int32_t y0 =
+                int32_t(std::clamp(std::floor(v0 - m), double(first.Y), double(last.Y) + 1));
+            const int32_t y1 =
+                int32_t(std::clamp(std::floor(v1 + m), double(first.Y) - 1, double(last.Y)));
             for (int32_t y = y0; y <= y1; ++y)
                 if (const int32_t cell = FGrid[size_t(x) * rows + size_t(y)];
                     cell >= 0 && cellBlocks(cell))

@@ -15,9 +15,9 @@ constexpr int32_t D_RIGHT = 1;
 constexpr int32_t D_DOWN = 2;
 constexpr int32_t D_LEFT = 3;
 
-// The largest grid (columns x rows) a maze may span; the search keeps a few
-// words per grid position.
-constexpr int64_t MAZE_MAX_GRID = int64_t(1) << 22;
+// The largest grid (columns x rows) a maze may span, 724 x 724 or so: a
+// search across all of it takes a fraction of the 30 ms step on one core.
+constexpr int64_t MAZE_MAX_GRID = int64_t(1) << 19;
 
 struct TMazeCell {
     TVec2i Cell;                     // column, row

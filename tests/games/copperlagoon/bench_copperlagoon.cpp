@@ -156,7 +156,7 @@ BENCHMARK(BM_WorldStep200)->Unit(benchmark::kMicrosecond);
 // lies in the opposite one, and a gargoyle waits halfway. Each step the
 // explorer's way to the treasure is searched across the whole grid.
 void BM_WorldStepAtGuard(benchmark::State& state) {
-    const int32_t side = getenv("SIDE") ? atoi(getenv("SIDE")) : int32_t(std::sqrt(double(MAZE_MAX_GRID)));
+    const int32_t side = int32_t(std::sqrt(double(MAZE_MAX_GRID)));
     SetTimerSource(&Now);
     gNow = 100000;
     TMaze& maze = GameScene.Maze;
@@ -213,7 +213,9 @@ BENCHMARK(BM_WorldStepAtGuard)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+                        [](const std::vector<double>& v) {
+                            return *std::min_element(v.begin(), v.end());
+                        })
     ->ReportAggregatesOnly(true);
 
 } // namespace

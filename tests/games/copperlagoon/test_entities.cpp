@@ -201,8 +201,8 @@ TEST_F(Rules, AnExplorerUpdateRoutesAsTheGargoyleRuleAsked) {
         for (int i = 0; i < gargoyles; ++i)
             Spawn("{ tags: [gargoyle] }", {x(rnd), y(rnd)});
         TWay expected;
-        const bool found = maze.FindPath(explorer->Pos, far.A + TVec2f(64, 64),
-                                         &ExplorerCanTransit, expected);
+        const bool found =
+            maze.FindPath(explorer->Pos, far.A + TVec2f(64, 64), &ExplorerCanTransit, expected);
         ASSERT_FALSE(Step());
         // The walk drops the points it stands on.
         while (!expected.empty() && (expected.front() - explorer->Pos).Length() < 50)

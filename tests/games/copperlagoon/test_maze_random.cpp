@@ -19,8 +19,8 @@ namespace {
 // The search as the rules give it: a wave from the target cell, one scan of
 // the whole grid in column-major order per level, each cell's parent the
 // first cell of the level before that reaches it.
-bool GridScanPath(const TMaze& maze, const TVec2f& from, const TVec2f& to,
-                  TCanTransitFunc transit, TWay& way) {
+bool GridScanPath(const TMaze& maze, const TVec2f& from, const TVec2f& to, TCanTransitFunc transit,
+                  TWay& way) {
     way.clear();
     if (!maze.IsInside(from) || !maze.IsInside(to))
         return false;
@@ -122,7 +122,8 @@ TVec2f Point(std::mt19937& rnd, const TRandomMaze& m) {
             return maze.Cell2Point(maze.Cells[rnd() % maze.Cells.size()].Cell);
         [[fallthrough]];
     case 2: {
-        std::uniform_real_distribution<float> u(-1.5f, float(m.Cols) + 1.5f), v(-1.5f, float(m.Rows) + 1.5f);
+        std::uniform_real_distribution<float> u(-1.5f, float(m.Cols) + 1.5f),
+            v(-1.5f, float(m.Rows) + 1.5f);
         return {m.Pos.X + u(rnd) * m.Size.X, m.Pos.Y + v(rnd) * m.Size.Y};
     }
     default:
