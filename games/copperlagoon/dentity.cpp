@@ -249,13 +249,9 @@ PEntity BuildWayToNearest(TEntity& self, uint32_t mask, TCanTransitFunc transit,
 
 bool ExplorerCanTransit(const TVec2i& from, const TVec2i&) {
     const TGargoyleMarks& m = gGargoyleMarks;
-    if (m.Active) {
-        if (m.Marked.empty())
-            return true;
-        const TVec2i size = GameMaze().FSize;
-        if (from.X >= 0 && from.Y >= 0 && from.X < size.X && from.Y < size.Y)
-            return !m.Near[size_t(from.X) * size_t(size.Y) + size_t(from.Y)];
-    }
+    const TVec2i size = GameMaze().FSize;
+    if (m.Active && from.X >= 0 && from.Y >= 0 && from.X < size.X && from.Y < size.Y)
+        return m.Marked.empty() || !m.Near[size_t(from.X) * size_t(size.Y) + size_t(from.Y)];
     return !NearGargoyle(from);
 }
 

@@ -73,7 +73,7 @@ struct TMaze {
 
     // Appends, in the order added, every cell whose box comes within one cell
     // of the rectangle lo..hi, and maybe a few more; every cell when the
-    // rectangle is not finite.
+    // rectangle is not finite or two cells share a grid position.
     void CellsNear(const TVec2f& lo, const TVec2f& hi, std::vector<int32_t>& cells) const;
     // The walls BuildWalls made for a cell: Walls[first] up to Walls[last - 1].
     void WallsOf(int32_t cell, size_t& first, size_t& last) const;
