@@ -211,7 +211,7 @@ void BM_WorldStepAtGuard(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldStepAtGuard)
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
+    ->Repetitions(10)
     ->ComputeStatistics("min",
                         [](const std::vector<double>& v) {
                             return *std::min_element(v.begin(), v.end());
