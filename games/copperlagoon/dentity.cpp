@@ -2,9 +2,11 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "DDraw.h"
+#include "DWinApi.h"
 #include "copperlagoon.h"
 #include "dcolors.h"
 #include "dstreamfile.h"
@@ -65,30 +67,83 @@ std::vector<PEntity>* IndexedKind(uint32_t kind) {
 }
 
 // ---------------------------------------------------------------------------
-// Gargoyle avoidance. The answer for a cell cannot change while one explorer
-// updates (only that explorer moves), so its searches share one memo.
+// Gargoyle avoidance. Gargoyles stand still while one explorer updates (only
+// that explorer moves), so the grid positions near them are marked once per
+// explorer update, and its searches look the marks up.
 
-struct TTransitMemo {
+struct TGargoyleMarks {
     bool Active = false;
-    std::vector<int8_t> Answer; // per grid position: -1 not asked yet, 0 or 1
-} gTransitMemo;
+    std::vector<uint8_t> Near;  // per grid position: 1 when near a gargoyle
+    std::vector<size_t> Marked; // the positions set to 1
+} gGargoyleMarks;
 
-struct TTransitMemoScope {
-    TTransitMemoScope() {
-        gTransitMemo.Answer.assign(GameMaze().FGrid.size(), -1);
-        gTransitMemo.Active = true;
-    }
-    ~TTransitMemoScope() { gTransitMemo.Active = false; }
-    TTransitMemoScope(const TTransitMemoScope&) = delete;
-    TTransitMemoScope& operator=(const TTransitMemoScope&) = delete;
-};
-
-bool FarFromGargoyles(const TVec2i& cell) {
+bool NearGargoyle(const TVec2i& cell) {
     const TVec2f centre = GameMaze().Cell2Point(cell);
     for (PEntity g : EntitiesWith(ENTITY_GARGOYLE))
         if (Distance(centre, g->Pos) < 100)
-            return false;
+            return true;
+    return false;
+}
+
+// The columns (or rows) of the grid whose centres may lie within 100 of the
+// coordinate v, one to spare on each side for rounding; false when none.
+bool Span(float v, float pos, float size, int32_t count, int32_t& first, int32_t& last) {
+    const double a = (double(v) - 100 - pos) / size, b = (double(v) + 100 - pos) / size;
+    if (std::isnan(a) || std::isnan(b))
+        return false;
+    const double lo = std::floor(std::min(a, b)) - 1, hi = std::floor(std::max(a, b)) + 1;
+    if (hi < 0 || lo > double(count - 1))
+        return false;
+    first = int32_t(std::max(0.0, lo));
+    last = int32_t(std::min(double(count - 1), hi));
     return true;
+}
+
+struct TGargoyleMarksScope {
+    TGargoyleMarksScope() {
+        TGargoyleMarks& m = gGargoyleMarks;
+        const TMaze& maze = GameMaze();
+        if (m.Near.size() != maze.FGrid.size())
+            m.Near.assign(maze.FGrid.size(), 0); // sized once per maze
+        for (PEntity g : EntitiesWith(ENTITY_GARGOYLE)) {
+            int32_t c0, c1, r0, r1;
+            if (!Span(g->Pos.X, maze.FPos.X, maze.FCellSize.X, maze.FSize.X, c0, c1) ||
+                !Span(g->Pos.Y, maze.FPos.Y, maze.FCellSize.Y, maze.FSize.Y, r0, r1))
+                continue;
+            for (int32_t c = c0; c <= c1; ++c)
+                for (int32_t r = r0; r <= r1; ++r) {
+                    const size_t i = size_t(c) * size_t(maze.FSize.Y) + size_t(r);
+                    if (!m.Near[i] && Distance(maze.Cell2Point({c, r}), g->Pos) < 100) {
+                        m.Near[i] = 1;
+                        m.Marked.push_back(i);
+                    }
+                }
+        }
+        m.Active = true;
+    }
+    ~TGargoyleMarksScope() {
+        TGargoyleMarks& m = gGargoyleMarks;
+        for (size_t i : m.Marked)
+            m.Near[i] = 0;
+        m.Marked.clear();
+        m.Active = false;
+    }
+    TGargoyleMarksScope(const TGargoyleMarksScope&) = delete;
+    TGargoyleMarksScope& operator=(const TGargoyleMarksScope&) = delete;
+};
+
+// The part of the work area the window shows, with a few pixels to spare
+// for smoothed lines; not a number (nothing left out) without a window.
+void ShownWorkArea(TVec2f& lo, TVec2f& hi) {
+    const TWorkspace& ws = Global.Workspace;
+    if (!Eng.FWinApi || !Eng.FWinApi->FWindow || !(ws.Coeff > 0)) {
+        lo = hi = TVec2f(NAN, NAN);
+        return;
+    }
+    const TVec2i size = Eng.FWinApi->FWindow->GetSize();
+    const float spare = 4;
+    lo = TVec2f(-spare - float(ws.Pos.X), -spare - float(ws.Pos.Y)) / ws.Coeff;
+    hi = TVec2f(spare + float(size.X - ws.Pos.X), spare + float(size.Y - ws.Pos.Y)) / ws.Coeff;
 }
 
 } // namespace
@@ -193,13 +248,11 @@ PEntity BuildWayToNearest(TEntity& self, uint32_t mask, TCanTransitFunc transit,
 }
 
 bool ExplorerCanTransit(const TVec2i& from, const TVec2i&) {
-    if (!gTransitMemo.Active || GameMaze().CellAt(from) < 0)
-        return FarFromGargoyles(from);
-    int8_t& answer =
-        gTransitMemo.Answer[size_t(from.X) * size_t(GameMaze().FSize.Y) + size_t(from.Y)];
-    if (answer < 0)
-        answer = FarFromGargoyles(from) ? 1 : 0;
-    return answer == 1;
+    const TGargoyleMarks& m = gGargoyleMarks;
+    const TVec2i size = GameMaze().FSize;
+    if (m.Active && from.X >= 0 && from.Y >= 0 && from.X < size.X && from.Y < size.Y)
+        return m.Marked.empty() || !m.Near[size_t(from.X) * size_t(size.Y) + size_t(from.Y)];
+    return !NearGargoyle(from);
 }
 
 void OnAlert(const TVec2f& point) {
@@ -308,7 +361,7 @@ void TEntity::OnUpdate() {
     }
 
     if (Is(ENTITY_EXPLORER)) {
-        TTransitMemoScope memo;
+        TGargoyleMarksScope marks;
         if (State == EXPLORER_WARY) {
             const bool sees = See(*this, WaryPoint);
             if (sees && Distance(Pos, WaryPoint) <= 200)
@@ -398,14 +451,28 @@ void TEntity::OnRender() {
         return;
     TDraw* draw = Eng.FDraw;
     if (Is(ENTITY_MAZE) && Maze) {
+        // Only the cells the window shows and their walls, in their order:
+        // the picture is the same, at the cost of what is seen.
+        static std::vector<int32_t> shown;
+        shown.clear();
+        TVec2f lo, hi;
+        ShownWorkArea(lo, hi);
+        Maze->CellsNear(lo, hi, shown);
         glColor4ub(23, 21, 0, 255);
-        for (const TMazeCell& c : Maze->Cells) {
+        for (int32_t i : shown) {
+            const TMazeCell& c = Maze->Cells[size_t(i)];
             const TVec2f size = c.B - c.A;
             draw->RectFilled(Rect2i(Round(c.A.X), Round(c.A.Y), Round(size.X), Round(size.Y)));
         }
         glColor4f(0.3f, 0.3f, 0.3f, 1);
-        for (const TWall& w : Maze->Walls)
-            draw->Line(w.A, w.B);
+        for (int32_t i : shown) {
+            size_t first, last;
+            Maze->WallsOf(i, first, last);
+            for (size_t k = first; k < last; ++k)
+                draw->Line(Maze->Walls[k].A, Maze->Walls[k].B);
+        }
+        for (size_t k = Maze->LooseWalls(); k < Maze->Walls.size(); ++k)
+            draw->Line(Maze->Walls[k].A, Maze->Walls[k].B);
     }
     if (Is(ENTITY_SPRITE) && !(Is(ENTITY_LEPRECHAUN) && State == 1)) {
         glColor4ub(255, 255, 255, 255);

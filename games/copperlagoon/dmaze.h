@@ -15,9 +15,9 @@ constexpr int32_t D_RIGHT = 1;
 constexpr int32_t D_DOWN = 2;
 constexpr int32_t D_LEFT = 3;
 
-// The largest grid (columns x rows) a maze may span; the search keeps a few
-// words per grid position.
-constexpr int64_t MAZE_MAX_GRID = int64_t(1) << 22;
+// The largest grid (columns x rows) a maze may span, 724 x 724 or so: a
+// search across all of it takes a fraction of the 30 ms step on one core.
+constexpr int64_t MAZE_MAX_GRID = int64_t(1) << 19;
 
 struct TMazeCell {
     TVec2i Cell;                     // column, row
@@ -71,6 +71,15 @@ struct TMaze {
     // False when the segment a-b crosses a wall.
     bool IsVisible(const TVec2f& a, const TVec2f& b) const;
 
+    // Appends, in the order added, every cell whose box comes within one cell
+    // of the rectangle lo..hi, and maybe a few more; every cell when the
+    // rectangle is not finite or two cells share a grid position.
+    void CellsNear(const TVec2f& lo, const TVec2f& hi, std::vector<int32_t>& cells) const;
+    // The walls BuildWalls made for a cell: Walls[first] up to Walls[last - 1].
+    void WallsOf(int32_t cell, size_t& first, size_t& last) const;
+    // Walls from this index on were added after BuildWalls, by no cell.
+    size_t LooseWalls() const { return FWallStart.empty() ? 0 : size_t(FWallStart.back()); }
+
     void ComputeCoords();
     void BuildGrid();
     void DetectNeighbours();
@@ -78,12 +87,28 @@ struct TMaze {
     void OptimizeWalls() {}
 
 private:
-    // Search scratch, reused from search to search: a cell is visited in the
-    // current search when its stamp equals FStamp.
-    std::vector<uint32_t> FVisited;
-    std::vector<int32_t> FParent; // column-major grid position
+    // The grid columns and rows (clamped to the grid) of the positions that
+    // come within margin cells of the box lo..hi: 1, or 0 when none; -1 when
+    // the box in grid units is not finite (nothing can be left out then).
+    int GridSpan(const TVec2f& lo, const TVec2f& hi, double margin, TVec2i& first,
+                 TVec2i& last) const;
+
+    // FWallStart[i] is the first wall of cell i, FWallStart[cells] the end of
+    // the walls BuildWalls made. FDistinct: no two cells share a grid
+    // position, so FGrid names every cell.
+    std::vector<int32_t> FWallStart;
+    bool FDistinct = true;
+
+    // The search works on grid positions (column-major, as FGrid): FLinks
+    // holds a bit per direction (1 << D_UP ...) that has a neighbouring cell.
+    // A search numbers its levels from FNextBase on, above every value an
+    // earlier search left in FLevel, so no search has to clear it. FQueue
+    // holds the positions in the order reached. All are sized by Setup, so a
+    // search allocates nothing.
+    std::vector<uint8_t> FLinks;
+    std::vector<uint32_t> FLevel;
     std::vector<int32_t> FQueue;
-    uint32_t FStamp = 0;
+    uint32_t FNextBase = 1;
 };
 
 using PMaze = TMaze*;

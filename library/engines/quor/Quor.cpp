@@ -1,5 +1,7 @@
 #include "Quor.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "DControl.h"
@@ -121,6 +123,8 @@ void OEngine::StartLoop() {
             fpsStart = GetTimer();
         }
         FWinApi->ReadMessages();
+        // The frame's log lines leave together.
+        std::fflush(stdout);
     }
 }
 
@@ -164,17 +168,50 @@ int32_t OEngine::Time() const {
     return GetTimer();
 }
 
+namespace {
+
+// The time in decimal, "0" put in front up to 10 characters (in front of a
+// minus sign too), then the category and the message, at out; returns the
+// end. out must hold LogLineSize bytes.
+constexpr size_t kTimeDigits = 10;
+size_t LogLineSize(const std::string& category, const std::string& message) {
+    return 11 + 1 + category.size() + 1 + message.size();
+}
+char* WriteLogLine(char* out, int32_t time, const std::string& category,
+                   const std::string& message) {
+    char digits[16];
+    const size_t n = size_t(std::to_chars(digits, digits + sizeof digits, time).ptr - digits);
+    for (size_t i = n; i < kTimeDigits; ++i)
+        *out++ = '0';
+    out = std::copy(digits, digits + n, out);
+    *out++ = ' ';
+    out = std::copy(category.begin(), category.end(), out);
+    *out++ = ' ';
+    return std::copy(message.begin(), message.end(), out);
+}
+
+} // namespace
+
 std::string FormatLogLine(int32_t time, const std::string& category, const std::string& message) {
-    std::string t = std::to_string(time);
-    if (t.size() < 10)
-        t.insert(0, 10 - t.size(), '0');
-    return t + " " + category + " " + message;
+    std::string line(LogLineSize(category, message), '\0');
+    line.resize(size_t(WriteLogLine(line.data(), time, category, message) - line.data()));
+    return line;
 }
 
 void OEngine::Log(const std::string& category, const std::string& message) {
-    const std::string line = FormatLogLine(FLastUpdateTime, category, message) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    // Into standard output's buffer, in one piece: the loop empties it at the
+    // end of every frame, a fatal report before its line, and exit at last.
+    const size_t size = LogLineSize(category, message) + 1;
+    char small[512];
+    std::string large;
+    char* line = small;
+    if (size > sizeof small) {
+        large.resize(size);
+        line = large.data();
+    }
+    char* end = WriteLogLine(line, FLastUpdateTime, category, message);
+    *end++ = '\n';
+    std::fwrite(line, 1, size_t(end - line), stdout);
 }
 
 void OEngine::NopCallback(TEngine) {}

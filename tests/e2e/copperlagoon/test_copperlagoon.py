@@ -1,7 +1,7 @@
 """copperlagoon under Xvfb, as a player meets it: the menu prints the
 configuration's check and delays, a map button opens its maze, holding SPACE
 on the hunters' map wins (the save records it and the next button appears),
-the explorer's map is lost at once, Escape leaves a match and then the game,
+the last map left alone is lost, Escape leaves a match and then the game,
 and a broken or missing file ends the program with its error line. Run in the
 sanitizer build, the wins and the loss prove that ending a match from inside
 the world's update touches nothing of the released world."""
@@ -136,7 +136,7 @@ class Copperlagoon(unittest.TestCase):
             self.assertEqual(self.read_save(), b'{ "maps" : { "Gatehouse" : "done" } }\n')
             self.quit(d, wid, p)
 
-    def test_the_explorers_map_is_lost_at_once(self):
+    def test_left_alone_the_explorer_runs_away(self):
         self.write_save('{ "maps": { "Open Door": "done" }, "player": "kept" }\n')
         with e2e.Display(1280, 1024) as d:
             p, wid, ox, oy = self.start(d, "-w", "1024", "--height", "768", "-q")

@@ -1,8 +1,10 @@
-// Path search on a 64 x 64 maze of long corridors, and one step of the world
-// with 200 entities in a hunt on a game-sized maze.
+// Path search on a 64 x 64 maze of long corridors, one step of the world with
+// 200 entities in a hunt on a game-sized maze, and one step on the largest
+// open maze the game accepts while the explorer searches all of it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -148,6 +150,73 @@ void BM_WorldStep200(benchmark::State& state) {
     SetTimerSource(nullptr);
 }
 BENCHMARK(BM_WorldStep200)->Unit(benchmark::kMicrosecond);
+
+// The largest square the maze guard lets through, every position a floor
+// cell: the explorer stands in one corner with its door, the only treasure
+// lies in the opposite one, and a gargoyle waits halfway. Each step the
+// explorer's way to the treasure is searched across the whole grid.
+void BM_WorldStepAtGuard(benchmark::State& state) {
+    const int32_t side = int32_t(std::sqrt(double(MAZE_MAX_GRID)));
+    SetTimerSource(&Now);
+    gNow = 100000;
+    TMaze& maze = GameScene.Maze;
+    maze.Init();
+    for (int32_t c = 0; c < side; ++c)
+        for (int32_t r = 0; r < side; ++r)
+            maze.Add({c, r});
+    maze.Setup({0, 100}, {128, 128});
+    Global.Config.Init();
+    std::string config = "{ letters: { E: { tags: [explorer], speed: 200 },"
+                         " T: { tags: [treasure], speed: 256 }, G: { tags: [gargoyle] } } }";
+    ParseJson(TData(TStreamMem::Create(config.data(), int64_t(config.size()), false), true),
+              Global.Config, false);
+    PJson letters = Global.Config.Get("letters", EmptyJson());
+    World.Init(&Eng);
+    PEntity explorer = World.Spawn<TEntity>();
+    explorer->Pos = maze.Cell2Point({0, 0});
+    explorer->InitFromJson(letters->Get("E", EmptyJson()));
+    PEntity exitMarker = World.Spawn<TEntity>();
+    exitMarker->Pos = explorer->Pos;
+    exitMarker->Flags = ENTITY_EXIT;
+    PEntity treasure = World.Spawn<TEntity>();
+    treasure->Pos = maze.Cell2Point({side - 1, side - 1});
+    treasure->InitFromJson(letters->Get("T", EmptyJson()));
+    PEntity gargoyle = World.Spawn<TEntity>();
+    gargoyle->Pos = maze.Cell2Point({side / 2, side / 2});
+    gargoyle->InitFromJson(letters->Get("G", EmptyJson()));
+    Global.HuntActive = false;
+    Global.KillDistance = 80;
+    const TVec2f start = explorer->Pos;
+    size_t way = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        explorer->Pos = start;
+        explorer->State = EXPLORER_TREASURE;
+        explorer->Way.clear();
+        for (PBaseEntity b : World.FRoot->Sub)
+            static_cast<PEntity>(b)->LastUpdated = gNow;
+        Global.MatchEnd = TMatchEnd::None;
+        gNow += 30;
+        state.ResumeTiming();
+        if (UpdateWorld())
+            state.SkipWithError("the match ended");
+        way = explorer->Way.size();
+    }
+    state.counters["side"] = double(side);
+    state.counters["way"] = double(way);
+    World.Done();
+    maze.Done();
+    Global.Config.Done();
+    SetTimerSource(nullptr);
+}
+BENCHMARK(BM_WorldStepAtGuard)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) {
+                            return *std::min_element(v.begin(), v.end());
+                        })
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

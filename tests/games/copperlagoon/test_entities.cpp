@@ -2,6 +2,8 @@
 // squeaky alerts, the nearest-target way, and both ends of a match.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "rules_fixture.h"
 
 namespace {
@@ -172,6 +174,42 @@ TEST_F(Rules, ExplorersRouteAroundGargoylesHuntersDoNot) {
     EXPECT_FALSE(ExplorerCanTransit({0, 1}, {0, 0}));
     EXPECT_TRUE(ExplorerCanTransit({0, 0}, {0, 1}));
     EXPECT_TRUE(ExplorerCanTransit({1, 1}, {0, 1})) << "181 away";
+}
+
+TEST_F(Rules, AnExplorerUpdateRoutesAsTheGargoyleRuleAsked) {
+    // The explorer's update marks the cells near gargoyles once and looks
+    // them up; the same search asking the rule cell by cell must agree, with
+    // gargoyles anywhere, on cells, between them and off the maze.
+    std::mt19937 rnd(41);
+    for (int round = 0; round < 60; ++round) {
+        World.Done();
+        World.Init(&Eng);
+        TMaze& maze = GameScene.Maze;
+        maze.Init();
+        const int cols = 2 + int(rnd() % 9), rows = 2 + int(rnd() % 9);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                if (rnd() % 5 != 0 || (c == 0 && r == 0))
+                    maze.Add({c, r});
+        maze.Setup({0, 100}, {128, 128});
+        PEntity explorer = Spawn("{ tags: [explorer], speed: 0 }", 0, 0);
+        const TMazeCell& far = maze.Cells[rnd() % maze.Cells.size()];
+        Spawn(TREASURE, far.Cell.X, far.Cell.Y);
+        const int gargoyles = int(rnd() % 6);
+        std::uniform_real_distribution<float> x(-300, float(cols * 128 + 300)),
+            y(-200, float(rows * 128 + 400));
+        for (int i = 0; i < gargoyles; ++i)
+            Spawn("{ tags: [gargoyle] }", {x(rnd), y(rnd)});
+        TWay expected;
+        const bool found =
+            maze.FindPath(explorer->Pos, far.A + TVec2f(64, 64), &ExplorerCanTransit, expected);
+        ASSERT_FALSE(Step());
+        // The walk drops the points it stands on.
+        while (!expected.empty() && (expected.front() - explorer->Pos).Length() < 50)
+            expected.erase(expected.begin());
+        EXPECT_EQ(explorer->Way, expected) << "round " << round;
+        EXPECT_EQ(explorer->State, found ? EXPLORER_TREASURE : EXPLORER_EXIT) << "round " << round;
+    }
 }
 
 TEST_F(Rules, ATreasureBesideAGargoyleIsNeverAimedAt) {

@@ -91,12 +91,18 @@ TEST_F(MapLoad, AnOverlongRowIsKeptWhole) {
 
 TEST_F(MapLoad, MissingOrHugeMapsAreFatal) {
     SetConfig("{}");
+    std::string spread;
+    for (size_t r = 1; r < 512; ++r)
+        spread += ".\n";
     const struct {
         std::string Page, Message;
     } cases[] = {
         {"", "data/maps/m.wiki: No such file or directory"},
         {"== MAZE\n{{{\n" + std::string(3000, '.') + "\n" + std::string(2000, '\n') + ".\n}}}\n",
          "data/maps/m.wiki: the maze spans 3000 x 2002 cells, more than the game handles"},
+        // One column more than the largest grid, 1024 x 512.
+        {"== MAZE\n{{{\n" + std::string(1025, '.') + "\n" + spread + "}}}\n",
+         "data/maps/m.wiki: the maze spans 1025 x 512 cells, more than the game handles"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove("data/maps/m.wiki");
@@ -111,6 +117,11 @@ TEST_F(MapLoad, MissingOrHugeMapsAreFatal) {
             EXPECT_EQ(e.Message(), c.Message);
         }
     }
+    // The largest grid itself loads.
+    static_assert(MAZE_MAX_GRID == 1024 * 512);
+    Load(std::string(1024, '.') + "\n" + spread);
+    EXPECT_EQ(GameScene.Maze.FSize, TVec2i(1024, 512));
+    EXPECT_EQ(GameScene.Maze.Cells.size(), 1024u + 511u);
 }
 
 struct HuntCase {

@@ -1,15 +1,19 @@
 // A generated map of 5,000 objects across 20 includes: the full load with its
 // merges, and the per-frame "did a file change" check. Textures go through a
 // fake upload (no GL). BM_LoadAndMergeLogged writes the load's engine log lines
-// to /dev/null as the viewer writes them to its console.
+// to /dev/null as the viewer writes them to its console; BM_LoadLogRatio sets
+// such loads beside loads without a log.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Quor.h"
 #include "dmapa.h"
@@ -102,6 +106,43 @@ void BM_LoadAndMergeLogged(benchmark::State& state) {
     close(saved);
 }
 BENCHMARK(BM_LoadAndMergeLogged)->Unit(benchmark::kMillisecond);
+
+// The same load with its log (to /dev/null) beside one without, in turns that
+// swap which goes first; each pair gives a ratio, and the counters the least
+// and the median of them.
+void BM_LoadLogRatio(benchmark::State& state) {
+    GeneratedMap map;
+    std::fflush(stdout);
+    const int saved = dup(1);
+    if (!std::freopen("/dev/null", "w", stdout))
+        state.SkipWithError("no /dev/null");
+    const auto load = [](TEngine engine) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            TMapa m;
+            Setup(m);
+            m.Init(engine, "main.json", false);
+            benchmark::DoNotOptimize(m.FObjects.data());
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const bool loggedFirst = ratios.size() % 2 == 1;
+        const double first = load(loggedFirst ? &Eng : nullptr);
+        const double second = load(loggedFirst ? nullptr : &Eng);
+        ratios.push_back(loggedFirst ? first / second : second / first);
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty()) {
+        state.counters["ratio_min"] = ratios.front();
+        state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    }
+}
+BENCHMARK(BM_LoadLogRatio)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // What the viewer does every frame when nothing changed.
 void BM_ChangeCheck(benchmark::State& state) {

@@ -340,6 +340,8 @@ TEST(QuorLog, TimeIsPaddedToTenDigits) {
         {12345, "0000012345 G x"},
         {0, "0000000000 G x"},
         {2147483647, "2147483647 G x"},
+        {-5, "00000000-5 G x"}, // past the clock's wrap: the zeros go in front of the sign
+        {-2147483647 - 1, "-2147483648 G x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatLogLine(c.time, "G", "x"), c.line);
