@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -320,14 +322,39 @@ bool WriteFile(const std::string& path, const void* data, size_t size, const Opt
 
 namespace {
 
-// A quarter of the descriptors the process may open, at most 256: the rest
+// A quarter of the descriptors the process may open, at most 1024: the rest
 // stay for the host.
 size_t DefaultMaxOpen() {
     rlimit r{};
     size_t limit = 1024;
     if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
         limit = static_cast<size_t>(r.rlim_cur);
-    return std::clamp<size_t>(limit / 4, 1, 256);
+    return std::clamp<size_t>(limit / 4, 1, 1024);
+}
+
+constexpr size_t kSyncThreads = 8;
+
+// Runs sync(i) for every i below count, a few at a time: the kernel serves
+// syncs that arrive together with one journal commit and one flush of the
+// disk's cache, where one after another each would wait for its own. Each
+// file is still synced on its own, so a sync's error belongs to its file.
+template <class Sync> void SyncTogether(size_t count, Sync sync) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < count;)
+            sync(i);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < std::min(kSyncThreads, count); ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer helpers, the same work
+        }
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
 }
 
 } // namespace
@@ -370,16 +397,15 @@ void Batch::End(bool keep) {
 }
 
 void Batch::Flush() {
-    // Every write was issued: wait for the data of all, then sync each (the
-    // first sync commits what the others need too), then rename.
+    // Every write was issued: wait for the data of all, sync all, then rename.
     for (Pending& p : pending_)
         WaitWriteback(p.file->Fd());
-    for (Pending& p : pending_)
-        if (!p.file->Sync())
-            failed_(p.label, p.file->FailedStep(), p.file->Error());
+    SyncTogether(pending_.size(), [this](size_t i) { pending_[i].file->Sync(); });
     for (Pending& p : pending_) {
-        if (!p.file->IsOpen())
+        if (!p.file->IsOpen()) {
+            failed_(p.label, p.file->FailedStep(), p.file->Error());
             continue;
+        }
         if (p.file->Publish())
             touched_.insert(p.file->Folder());
         else
@@ -391,8 +417,8 @@ void Batch::Flush() {
 void Batch::Finish() {
     End(false);
     Flush();
-    for (const std::string& folder : touched_)
-        SyncFolder(folder);
+    const std::vector<std::string> folders(touched_.begin(), touched_.end());
+    SyncTogether(folders.size(), [&](size_t i) { SyncFolder(folders[i]); });
     touched_.clear();
     scanned_.clear();
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,8 +94,10 @@ TEST_P(SafeWrite, RefusalsNameTheirReason) {
     EXPECT_EQ(Listing(dir.path), (std::vector<std::string>{"folder", "pipe", "readonly"}));
 }
 
-// The steps a batch takes, recorded through the helper's seam.
+// The steps a batch takes, recorded through the helper's seam (files are
+// synced by several threads at once).
 struct Recorder {
+    static inline std::mutex mutex;
     static inline std::vector<std::string> log;
     static inline std::string failRenameOf; // a target whose rename fails
 
@@ -106,6 +109,7 @@ struct Recorder {
     static int Fsync(int fd) {
         struct stat st {};
         ::fstat(fd, &st);
+        std::lock_guard<std::mutex> lock(mutex);
         log.push_back(S_ISDIR(st.st_mode)
                           ? "sync folder " + fs::path(NameOf(fd)).filename().string()
                           : "sync file");
@@ -113,6 +117,7 @@ struct Recorder {
     }
     static int Rename(const char* from, const char* to) {
         const std::string name = fs::path(to).filename().string();
+        std::lock_guard<std::mutex> lock(mutex);
         log.push_back("rename " + name);
         if (name == failRenameOf) {
             errno = EXDEV;
@@ -166,6 +171,9 @@ TEST_P(Batches, SyncAllThenRenameThenEachFolderOnce) {
         EXPECT_EQ(ReadText(dir / name), "file " + name);
     EXPECT_EQ(Listing(dir.path / "a"), (std::vector<std::string>{"1", "3", "4", "6"}));
     EXPECT_EQ(Listing(dir.path / "b"), (std::vector<std::string>{"2", "5", "7"}));
+    // The two folders are synced together, in either order.
+    ASSERT_EQ(Recorder::log.size(), 16u);
+    std::sort(Recorder::log.end() - 2, Recorder::log.end());
     const std::vector<std::string> expected = {
         "sync file", "sync file", "sync file",     "rename 1",     "rename 2", "rename 3",
         "sync file", "sync file", "sync file",     "rename 4",     "rename 5", "rename 6",
@@ -237,7 +245,7 @@ TEST(BatchLimit, FollowsTheProcessFileLimit) {
     EXPECT_EQ(given.MaxOpen(), 7u);
     safe_write::Batch fromLimit([](const std::string&, safe_write::Step, int) {});
     EXPECT_GE(fromLimit.MaxOpen(), 1u);
-    EXPECT_LE(fromLimit.MaxOpen(), 256u);
+    EXPECT_LE(fromLimit.MaxOpen(), 1024u);
     EXPECT_LE(fromLimit.MaxOpen(), size_t(::sysconf(_SC_OPEN_MAX)) / 4 + 1);
 }
 
