@@ -141,11 +141,17 @@ inline int InChild(const std::function<void()>& fn) {
     return status;
 }
 
+// Where the kill tests write: a file system in memory when there is one, as
+// a kill does not care where the file lives and syncs there cost nothing.
+inline std::string MemoryFolderBase() {
+    return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
 class Folder {
 public:
-    Folder() {
-        char tmpl[] = "/tmp/replace-table-XXXXXX";
-        path_ = mkdtemp(tmpl);
+    explicit Folder(const std::string& base = "/tmp") {
+        std::string tmpl = base + "/replace-table-XXXXXX";
+        path_ = mkdtemp(tmpl.data());
     }
     ~Folder() { fs::remove_all(path_); }
     const fs::path& path() const { return path_; }
@@ -344,7 +350,7 @@ inline bool IsWholeVersion(const std::string& bytes) {
 // target is always one whole save, a kill leaves at most one temporary of
 // the helper's form, and the next save removes it.
 inline void KillWhileSaving(const Writer& w, int kills) {
-    Folder d;
+    Folder d(MemoryFolderBase());
     const std::string target = (d.path() / "f").string();
     ASSERT_TRUE(w.write(target, Version(0)));
     std::mt19937 random(12345);
