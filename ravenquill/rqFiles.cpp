@@ -41,15 +41,15 @@ void NoteIniWrite(const std::string& path, int error) {
     // A host that writes its settings every frame gets one line per failure,
     // not one per frame: the same failure again stays quiet until a write
     // succeeds.
-    static std::string lastPath;
+    static auto* lastPath = new std::string; // never destroyed: writes may come late
     static int lastError = 0;
     if (error == 0) {
         lastError = 0;
         return;
     }
-    if (error == lastError && path == lastPath)
+    if (error == lastError && path == *lastPath)
         return;
-    lastPath = path;
+    *lastPath = path;
     lastError = error;
     char buf[256];
     const char* reason = strerror_r(error, buf, sizeof buf);
