@@ -614,6 +614,14 @@ TEST_F(PackTest, EntriesWithTheLongestNamesAreExtracted) {
                                    "Archive > Cannot Write File: \"" + out + name + "\"", 2));
 }
 
+// Kills per mode: a sanitized child forks and starts several times slower,
+// and that run looks for memory faults more than for rare moments.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKills = 6;
+#else
+constexpr int kKills = 20;
+#endif
+
 // Extraction killed at random moments, many times, with unnamed temporaries
 // and with named ones: every target is absent or one whole entry of one of
 // the two archives the child extracts in turn, never cut short; a kill
@@ -679,7 +687,7 @@ TEST_F(PackTest, KilledWhileExtractingLeavesWholeFilesAndTheNextRunNoTemporary) 
     for (bool unnamed : {true, false}) {
         SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
         safe_write::SetUnnamedTemporaries(unnamed);
-        for (int k = 0; k < 20; ++k) {
+        for (int k = 0; k < kKills; ++k) {
             std::fflush(nullptr);
             pid_t pid = ::fork();
             ASSERT_GE(pid, 0);

@@ -419,8 +419,16 @@ inline void RunAll(const Writer& w) {
     RunCases(w);
 }
 
+// Kills per mode: a sanitized child forks and starts several times slower,
+// and that run looks for memory faults more than for rare moments.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kKills = 10;
+#else
+inline constexpr int kKills = 30;
+#endif
+
 // The crash test in both modes.
-inline void RunKills(const Writer& w, int kills = 30) {
+inline void RunKills(const Writer& w, int kills = kKills) {
     {
         SCOPED_TRACE("unnamed temporaries");
         KillWhileSaving(w, kills);
