@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <cerrno>
@@ -333,19 +334,29 @@ size_t DefaultMaxOpen() {
 }
 
 constexpr size_t kSyncThreads = 8;
+constexpr auto kCheapSync = std::chrono::microseconds(100);
 
-// Runs sync(i) for every i below count, a few at a time: the kernel serves
-// syncs that arrive together with one journal commit and one flush of the
-// disk's cache, where one after another each would wait for its own. Each
-// file is still synced on its own, so a sync's error belongs to its file.
+// Runs sync(i) for every i below count. Syncs that cost next to nothing (a
+// file system in memory, a disk without a write cache) go one after another.
+// From the first one that waits for the disk, the rest go a few at a time:
+// the kernel serves syncs that arrive together with one journal commit and
+// one flush of the disk's cache. Each file is still synced on its own, so a
+// sync's error belongs to its file.
 template <class Sync> void SyncTogether(size_t count, Sync sync) {
-    std::atomic<size_t> next{0};
+    using Clock = std::chrono::steady_clock;
+    size_t done = 0;
+    for (bool cheap = true; cheap && done < count;) {
+        const auto start = Clock::now();
+        sync(done++);
+        cheap = Clock::now() - start < kCheapSync;
+    }
+    std::atomic<size_t> next{done};
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < count;)
             sync(i);
     };
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < std::min(kSyncThreads, count); ++t) {
+    for (size_t t = 1; t < std::min(kSyncThreads, count - done); ++t) {
         try {
             helpers.emplace_back(work);
         } catch (const std::system_error&) {
