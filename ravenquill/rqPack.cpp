@@ -484,9 +484,7 @@ bool IsSafeRelativeName(const std::string& name) {
 class Extractor {
 public:
     Extractor(const Archive& a, std::string destDir)
-        : a_(a), dest_(std::move(destDir)), batch_([](const std::string& path, safe_write::Step,
-                                                      int) { Failed("Cannot Write File", path); }) {
-    }
+        : a_(a), dest_(std::move(destDir)), batch_(&Extractor::NotPutInPlace) {}
 
     void Extract(size_t index, const std::string& outName) {
         if (!IsSafeRelativeName(outName)) {
@@ -520,6 +518,10 @@ public:
 private:
     static void Failed(const char* what, const std::string& path) {
         rq::Log(rq::LogError, std::string("Archive > ") + what + ": \"" + path + "\"");
+    }
+    // A whole entry that could not be synced or renamed into place.
+    static void NotPutInPlace(const std::string& path, safe_write::Step, int) {
+        Failed("Cannot Write File", path);
     }
 
     const Archive& a_;

@@ -10,12 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <system_error>
 #include <thread>
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
 
 namespace safe_write {
 namespace {
@@ -139,8 +138,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
         int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat held {
-        }, named{};
+        struct stat held {};
+        struct stat named {};
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -223,8 +222,8 @@ bool File::CreateNamed() {
         // Between the create and the lock another writer's clean-up may take
         // it for stale: then it is gone (or being removed), and a new name is
         // tried.
-        struct stat held {
-        }, named{};
+        struct stat held {};
+        struct stat named {};
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
             ::lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino) {

@@ -424,6 +424,39 @@ TEST_F(PackTest, ExtractAllWritesEveryEntryExactly) {
                   {"Archive > Extract File(s) Successful: \"" + (dir / "many.mpx") + "\"", 1}}));
 }
 
+// Files that fail only when they are put in place (synced and renamed
+// together at the end) are logged like other write failures, keep their old
+// contents and leave no temporary; the others are extracted.
+TEST_F(PackTest, FilesThatCannotBePutInPlaceAreLogged) {
+    std::string path = MakeArchive(
+        "place.mpx",
+        {{"a.txt", Bytes("new a")}, {"b.txt", Bytes("new b")}, {"c.txt", Bytes("new c")}});
+    std::string out = (dir.path / "place").string() + "/";
+    std::filesystem::create_directory(out);
+    WriteFile(out + "b.txt", "old b");
+    static int (*realRename)(const char*, const char*) = safe_write::Calls().rename;
+    safe_write::Calls().rename = [](const char* from, const char* to) {
+        if (std::filesystem::path(to).filename() == "b.txt") {
+            errno = ENOSPC;
+            return -1;
+        }
+        return realRename(from, to);
+    };
+    testlog::Take();
+    rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
+    safe_write::Calls().rename = realRename;
+    EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
+                                   {"Archive > Cannot Write File: \"" + out + "b.txt\"", 2},
+                                   {"Archive > Extract File(s) Successful: \"" + path + "\"", 1}}));
+    EXPECT_EQ(ReadText(out + "a.txt"), "new a");
+    EXPECT_EQ(ReadText(out + "b.txt"), "old b");
+    EXPECT_EQ(ReadText(out + "c.txt"), "new c");
+    size_t files = 0;
+    for (auto& f : std::filesystem::directory_iterator(out))
+        files += f.is_regular_file();
+    EXPECT_EQ(files, 3u);
+}
+
 // Bytes that hardly compress, so an entry's packed size is its real size.
 std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
     std::vector<uint8_t> v(n);
