@@ -103,11 +103,10 @@ bool IsTemporaryName(std::string_view name);
 // Many files made durable together, as an extraction writes them: each is
 // written beside its target, then all are synced in one pass after all their
 // writes were issued (each on its own; several at a time where a sync waits
-// for the disk), then renamed into
-// place, and each folder is synced once at the end. So a crash leaves every
-// target whole, old or new. At most maxOpen files wait at a time (each holds
-// a descriptor); a full batch is synced and renamed before the next file
-// starts.
+// for the disk), then renamed into place, and each folder is synced once at
+// the end. So a crash leaves every target whole, old or new. At most maxOpen
+// files wait at a time (each holds a descriptor); a full batch is synced and
+// renamed before the next file starts.
 class Batch {
 public:
     // Called for a file that failed after it was ended: its label, the step
