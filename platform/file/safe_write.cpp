@@ -337,14 +337,15 @@ constexpr auto kCheapSync = std::chrono::microseconds(100);
 
 // Runs sync(i) for every i below count. Syncs that cost next to nothing (a
 // file system in memory, a disk without a write cache) go one after another.
-// From the first one that waits for the disk, the rest go a few at a time:
-// the kernel serves syncs that arrive together with one journal commit and
-// one flush of the disk's cache. Each file is still synced on its own, so a
-// sync's error belongs to its file.
-template <class Sync> void SyncTogether(size_t count, Sync sync) {
+// From the first one that waits for the disk (or at once, when cheap is
+// false), the rest go a few at a time: the kernel serves syncs that arrive
+// together with one journal commit and one flush of the disk's cache. Each
+// file is still synced on its own, so a sync's error belongs to its file.
+// Returns whether the syncs were cheap.
+template <class Sync> bool SyncTogether(size_t count, bool cheap, Sync sync) {
     using Clock = std::chrono::steady_clock;
     size_t done = 0;
-    for (bool cheap = true; cheap && done < count;) {
+    while (cheap && done < count) {
         const auto start = Clock::now();
         sync(done++);
         cheap = Clock::now() - start < kCheapSync;
@@ -365,6 +366,7 @@ template <class Sync> void SyncTogether(size_t count, Sync sync) {
     work();
     for (std::thread& t : helpers)
         t.join();
+    return cheap;
 }
 
 } // namespace
@@ -410,7 +412,8 @@ void Batch::Flush() {
     // Every write was issued: wait for the data of all, sync all, then rename.
     for (Pending& p : pending_)
         WaitWriteback(p.file->Fd());
-    SyncTogether(pending_.size(), [this](size_t i) { pending_[i].file->Sync(); });
+    cheapSyncs_ =
+        SyncTogether(pending_.size(), cheapSyncs_, [this](size_t i) { pending_[i].file->Sync(); });
     for (Pending& p : pending_) {
         if (!p.file->IsOpen()) {
             failed_(p.label, p.file->FailedStep(), p.file->Error());
@@ -428,9 +431,10 @@ void Batch::Finish() {
     End(false);
     Flush();
     const std::vector<std::string> folders(touched_.begin(), touched_.end());
-    SyncTogether(folders.size(), [&](size_t i) { SyncFolder(folders[i]); });
+    SyncTogether(folders.size(), cheapSyncs_, [&](size_t i) { SyncFolder(folders[i]); });
     touched_.clear();
     scanned_.clear();
+    cheapSyncs_ = true;
 }
 
 } // namespace safe_write

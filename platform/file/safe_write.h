@@ -140,6 +140,7 @@ private:
     std::vector<Pending> pending_;
     std::unique_ptr<Pending> current_;
     std::set<std::string> scanned_, touched_;
+    bool cheapSyncs_ = true; // until one waits for the disk
     int error_ = 0;
 };
 
