@@ -37,6 +37,25 @@ void WriteAll(int fd, const char* data, size_t size) {
 
 } // namespace
 
+void NoteIniWrite(const std::string& path, int error) {
+    // A host that writes its settings every frame gets one line per failure,
+    // not one per frame: the same failure again stays quiet until a write
+    // succeeds.
+    static auto* lastPath = new std::string; // never destroyed: writes may come late
+    static int lastError = 0;
+    if (error == 0) {
+        lastError = 0;
+        return;
+    }
+    if (error == lastError && path == *lastPath)
+        return;
+    *lastPath = path;
+    lastError = error;
+    char buf[256];
+    const char* reason = strerror_r(error, buf, sizeof buf);
+    Log(LogError, "Ini > Cannot Write File: \"" + path + "\" (" + reason + ")");
+}
+
 bool LogEnabled() {
     return g_logOn;
 }
@@ -286,7 +305,9 @@ RQ_API void rqIniWriteStr(const char* section, const char* key, const char* valu
     try {
         if (rq::IniPath().empty())
             return;
-        rq::profile::WriteString(rq::SystemPath(rq::IniPath()), section, key, value);
+        int error = 0;
+        rq::profile::WriteString(rq::SystemPath(rq::IniPath()), section, key, value, &error);
+        rq::NoteIniWrite(rq::IniPath(), error);
     } catch (...) {
     }
 }

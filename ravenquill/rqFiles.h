@@ -43,6 +43,11 @@ void SetLogEnabled(bool on);
 const std::string& LogFileName();
 void SetLogFileName(std::string name);
 
+// Reports the outcome of an INI write (0 or the errno value of its failure):
+// a failure is logged at level 2 as "Ini > Cannot Write File: \"<path>\"
+// (<reason>)", once until a write succeeds or fails for another reason.
+void NoteIniWrite(const std::string& path, int error);
+
 // The folder of the host program, ending with '/'.
 std::string ProgramFolder();
 // A path as the engine was given it (possibly with backslashes) turned into

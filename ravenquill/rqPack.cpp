@@ -476,11 +476,15 @@ bool IsSafeRelativeName(const std::string& name) {
 }
 
 // Extraction, one entry after another on the caller's thread: each decodes
-// in chunks straight into its file, which replaces the target only when the
-// whole entry arrived.
+// in chunks straight into a temporary file beside its target. The files are
+// made durable together (safe_write::Batch): synced in one pass once their
+// writes are issued, then renamed over their targets, each folder synced
+// once. A target is only replaced by a whole entry, so after a crash every
+// file is whole, old or new.
 class Extractor {
 public:
-    Extractor(const Archive& a, std::string destDir) : a_(a), dest_(std::move(destDir)) {}
+    Extractor(const Archive& a, std::string destDir)
+        : a_(a), dest_(std::move(destDir)), batch_(&Extractor::NotPutInPlace) {}
 
     void Extract(size_t index, const std::string& outName) {
         if (!IsSafeRelativeName(outName)) {
@@ -488,37 +492,43 @@ public:
             return;
         }
         const std::string path = dest_ + outName;
-        rq::AtomicFile file;
-        if (!file.Open(rq::SystemPath(path))) {
+        rq::AtomicFile* file = batch_.Begin(rq::SystemPath(path), path);
+        if (!file) {
             Failed("Cannot Write File", path);
             return;
         }
-        FileOutput out(file, scratch_, EntryDecoder::kOutChunk);
+        FileOutput out(*file, scratch_, EntryDecoder::kOutChunk);
         Decoded result;
         try {
             result = decoder_.Decode(a_, a_.entries[index], out);
         } catch (const std::bad_alloc&) {
             result = Decoded::Short;
         }
-        if (out.Failed()) {
+        // An entry that did not arrive whole is dropped with its temporary.
+        batch_.End(!out.Failed() && result == Decoded::Complete);
+        if (out.Failed())
             Failed("Cannot Write File", path);
-        } else if (result != Decoded::Complete) {
+        else if (result != Decoded::Complete)
             Failed("Cannot Extract File", path);
-        } else if (!file.Commit()) {
-            Failed("Cannot Write File", path);
-        }
-        // An uncommitted file is thrown away with its temporary name.
     }
+
+    // Makes every extracted file durable and puts it in place.
+    void Finish() { batch_.Finish(); }
 
 private:
     static void Failed(const char* what, const std::string& path) {
         rq::Log(rq::LogError, std::string("Archive > ") + what + ": \"" + path + "\"");
+    }
+    // A whole entry that could not be synced or renamed into place.
+    static void NotPutInPlace(const std::string& path, safe_write::Step, int) {
+        Failed("Cannot Write File", path);
     }
 
     const Archive& a_;
     std::string dest_;
     EntryDecoder decoder_;
     Scratch scratch_;
+    safe_write::Batch batch_;
 };
 
 } // namespace
@@ -651,6 +661,7 @@ RQ_API void rqPackExtractFiles(const char* archive, const rqTypedArg* names, int
             for (size_t e = 0; e < a.names.size(); ++e)
                 extractor.Extract(e, a.names[e]);
         }
+        extractor.Finish();
         rq::Log(rq::LogStep,
                 "Archive > Extract File(s) Successful: \"" + std::string(archive) + "\"");
     } catch (...) {

@@ -224,16 +224,22 @@ namespace {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult ReadFile(const std::string& path, std::string& out) {
+// *error receives the errno value of a failed read.
+ReadResult ReadFile(const std::string& path, std::string& out, int* error = nullptr) {
     out.clear();
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    if (!f) {
+        if (error)
+            *error = errno;
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    }
     char buf[8192];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         out.append(buf, n);
     bool failed = std::ferror(f) != 0;
+    if (failed && error)
+        *error = errno ? errno : EIO;
     std::fclose(f);
     return failed ? ReadResult::Failed : ReadResult::Ok;
 }
@@ -248,20 +254,27 @@ std::optional<std::string> ReadString(const std::string& path, const char* secti
     return Get(text, section, key);
 }
 
-bool WriteString(const std::string& path, const char* section, const char* key, const char* value) {
+bool WriteString(const std::string& path, const char* section, const char* key, const char* value,
+                 int* error) {
+    int failure = 0;
+    if (error)
+        *error = 0;
     if (path.empty())
         return false;
     std::string text;
     // A file that exists but cannot be read is left alone: writing the one
     // key into an empty text would replace everything else it holds.
-    if (ReadFile(path, text) == ReadResult::Failed)
+    if (ReadFile(path, text, &failure) == ReadResult::Failed) {
+        if (error)
+            *error = failure ? failure : EIO;
         return false;
+    }
     if (!section)
         return false;
     if (!Set(text, section, key, value))
         return true;
 
-    return WriteFileAtomic(path, text.data(), text.size());
+    return WriteFileAtomic(path, text.data(), text.size(), error);
 }
 
 } // namespace rq::profile

@@ -31,7 +31,10 @@ int32_t ToInt(std::string_view value);
 // File forms. A missing or unreadable file reads as empty.
 std::optional<std::string> ReadString(const std::string& path, const char* section,
                                       const char* key);
-// False when the file could not be written (the old file is then untouched).
-bool WriteString(const std::string& path, const char* section, const char* key, const char* value);
+// False when the file could not be written (the old file is then untouched):
+// *error then receives the errno value of the failure. False with error 0
+// when there was nothing to write (no section given).
+bool WriteString(const std::string& path, const char* section, const char* key, const char* value,
+                 int* error = nullptr);
 
 } // namespace rq::profile

@@ -1,7 +1,6 @@
 #include "rqUtils.h"
 
 #include <GL/gl.h>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -119,142 +118,8 @@ bool CreateFoldersFor(std::string_view filePath) {
     return true;
 }
 
-namespace {
-
-// The file a path finally names, following symbolic links (a link to a file
-// that does not exist yet names that file). Relative links count from the
-// link's own folder.
-std::string FollowLinks(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<size_t>(n) >= link.size())
-            return path;
-        link.resize(static_cast<size_t>(n));
-        if (link[0] == '/') {
-            path = link;
-        } else {
-            size_t slash = path.rfind('/');
-            path = slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
-        }
-    }
-    return path; // a loop: rename then replaces the last link looked at
-}
-
-// The process's umask without changing it (umask() would, for every thread).
-mode_t CurrentUmask() {
-    mode_t mask = 022;
-    if (FILE* f = std::fopen("/proc/self/status", "re")) {
-        char line[128];
-        unsigned value = 0;
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = static_cast<mode_t>(value);
-                break;
-            }
-        std::fclose(f);
-    }
-    return mask;
-}
-
-void SyncFolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace
-
-AtomicFileCalls& FileCalls() {
-    static AtomicFileCalls calls{&::write, &::fsync, &::rename};
-    return calls;
-}
-
-AtomicFile::~AtomicFile() {
-    Abort();
-}
-
-bool AtomicFile::Open(const std::string& path) {
-    Abort();
-    failed_ = false;
-    if (path.empty())
-        return false;
-    target_ = FollowLinks(path);
-    size_t slash = target_.rfind('/');
-    temp_ =
-        (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + ".rqXXXXXX";
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        temp_.clear();
-        return false;
-    }
-    struct stat st {};
-    const mode_t mode =
-        ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (::fchmod(fd_, mode) != 0) {
-        Abort();
-        return false;
-    }
-    return true;
-}
-
-bool AtomicFile::Write(const void* data, size_t size) {
-    if (fd_ < 0 || failed_)
-        return false;
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t w = FileCalls().write(fd_, p, size);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            failed_ = true;
-            return false;
-        }
-        p += w;
-        size -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-bool AtomicFile::Commit() {
-    if (fd_ < 0)
-        return false;
-    bool ok = !failed_ && FileCalls().fsync(fd_) == 0;
-    if (::close(fd_) != 0)
-        ok = false;
-    fd_ = -1;
-    if (ok && FileCalls().rename(temp_.c_str(), target_.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(temp_.c_str());
-    } else {
-        SyncFolderOf(target_);
-    }
-    temp_.clear();
-    return ok;
-}
-
-void AtomicFile::Abort() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
-}
-
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-    AtomicFile file;
-    return file.Open(path) && file.Write(data, size) && file.Commit();
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int* error) {
+    return safe_write::WriteFile(path, data, size, {}, error);
 }
 
 std::string WindowsEdition(const OsVersion& v) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "safe_write.h"
+
 namespace rq {
 
 // High-resolution counter and its frequency (counts per second). rqStart reads
@@ -41,47 +43,17 @@ int32_t StrToInt(std::string_view text);
 // left as it was.
 bool CreateFoldersFor(std::string_view filePath);
 
-// A file written in place of another as one step, so a crash or a failed
-// write never leaves a half-written file: the bytes go to a short-named
-// temporary file in the target's folder (".rq" + six characters, so any
-// name the folder accepts stays writable), which is synced and renamed over
-// the target. The target's permission bits are kept (a new file gets 0666
-// less the umask), and a symbolic link is written through to the file it
-// names. Whatever fails, the target stays as it was and the temporary file
-// is removed. Paths are system paths (see SystemPath).
-class AtomicFile {
-public:
-    AtomicFile() = default;
-    ~AtomicFile(); // an uncommitted file is thrown away
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
+// Files written in place of others as one step, so a crash or a failed
+// write never leaves a half-written file and no temporary file outlives a
+// crash beyond the next write into its folder (safe_write.h): the target's
+// permission bits are kept (a new file gets 0666 less the umask), a symbolic
+// link is written through to the file it names, and whatever fails, the
+// target stays as it was. Paths are system paths (see SystemPath).
+using AtomicFile = safe_write::File;
 
-    bool Open(const std::string& path);
-    bool IsOpen() const { return fd_ >= 0; }
-    // False once any write failed; later writes are skipped.
-    bool Write(const void* data, size_t size);
-    // Sync, close and rename into place. False when anything failed.
-    bool Commit();
-    // Drops the temporary file; the target is untouched.
-    void Abort();
-
-private:
-    std::string target_, temp_;
-    int fd_ = -1;
-    bool failed_ = false;
-};
-
-// One whole file through AtomicFile.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
-
-// The system calls AtomicFile makes where a failure can strike; tests replace
-// them to fail a step or to see the order of the steps.
-struct AtomicFileCalls {
-    ssize_t (*write)(int fd, const void* data, size_t size);
-    int (*fsync)(int fd);
-    int (*rename)(const char* from, const char* to);
-};
-AtomicFileCalls& FileCalls();
+// One whole file through AtomicFile; *error receives the errno value of a
+// failure.
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, int* error = nullptr);
 
 // The desktop colour depth in bits per pixel (read from the display; 32 when
 // there is none).

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 
 #include "dexception.h"
@@ -18,55 +16,6 @@ namespace {
     RaiseException("File " + name + ": " + what + " failed with I/O error " + IntToStr(error));
 }
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file a chain of symbolic links leads to (the name itself when it is no
-// link); a dangling link leads to the file it names. Errors are left to the
-// open that follows.
-std::string FollowLinks(const std::string& name) {
-    std::string path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return path;
-        std::string link(size_t(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
-        ssize_t n = readlink(path.c_str(), link.data(), link.size());
-        if (n <= 0 || size_t(n) >= link.size())
-            return path;
-        link.resize(size_t(n));
-        path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
-    }
-    return path;
-}
-
-// A new file beside target, made exclusively (never through a planted link).
-int CreateTemp(const std::string& target, mode_t mode, std::string& tempName) {
-    static std::atomic<uint32_t> serial{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = target + ".tmp" + IntToStr(int32_t(getpid())) + "-" +
-                   IntToStr(int32_t(serial.fetch_add(1) & 0x7fffffff));
-        int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// Flushes the folder entry of a rename to disk; a folder that cannot be
-// opened or flushed (some file systems) leaves the rename as it is.
-void SyncFolder(const std::string& path) {
-    int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 void TStreamFile::Init(const std::string& name, TFileMode mode) {
@@ -75,48 +24,35 @@ void TStreamFile::Init(const std::string& name, TFileMode mode) {
     F = nullptr;
     FTempName.clear();
     FTarget.clear();
+    FReplacement.Abort();
     if (mode == FM_READ) {
         F = std::fopen(name.c_str(), "rb");
         FReadable = F != nullptr;
     } else {
         // The target itself is only replaced on Done; a target that could not be
         // opened for writing fails here, as opening it directly would.
-        FTarget = FollowLinks(name);
-        struct stat target;
-        bool refused = false;
-        bool exists = stat(FTarget.c_str(), &target) == 0;
-        if (exists) {
-            if (S_ISDIR(target.st_mode)) {
-                errno = EISDIR;
-                refused = true;
-            } else if (access(FTarget.c_str(), W_OK) != 0) {
-                refused = true;
-            }
-        }
-        if (!refused) {
-            // A new file gets the usual 0666 less the umask; a replaced one
-            // keeps its own bits exactly.
-            int fd = CreateTemp(FTarget, 0666, FTempName);
-            if (fd >= 0 && exists && fchmod(fd, target.st_mode & 07777) != 0) {
+        safe_write::Options options;
+        options.onlyIfWritable = true;
+        if (FReplacement.Open(name, options)) {
+            FTarget = FReplacement.Target();
+            FTempName = FReplacement.TempName();
+            if (!FTempName.empty())
+                AddExitTempFile(FTempName);
+            // stdio buffers the writes through a copy of the descriptor; the
+            // replacement keeps its own for the sync and the rename.
+            int copy = fcntl(FReplacement.Fd(), F_DUPFD_CLOEXEC, 0);
+            F = copy >= 0 ? fdopen(copy, "wb") : nullptr;
+            if (!F) {
                 int error = errno;
-                ::close(fd);
-                ::unlink(FTempName.c_str());
-                fd = -1;
+                if (copy >= 0)
+                    ::close(copy);
+                DropTemp();
                 errno = error;
             }
-            if (fd >= 0) {
-                AddExitTempFile(FTempName);
-                F = fdopen(fd, "wb");
-                if (!F) {
-                    int error = errno;
-                    ::close(fd);
-                    ::unlink(FTempName.c_str());
-                    RemoveExitTempFile(FTempName);
-                    errno = error;
-                }
-            }
-            FWritable = F != nullptr;
+        } else {
+            errno = FReplacement.Error();
         }
+        FWritable = F != nullptr;
     }
     // fopen takes a folder for reading; it is no file to read, so it fails here.
     struct stat info;
@@ -128,10 +64,16 @@ void TStreamFile::Init(const std::string& name, TFileMode mode) {
     }
     if (!F) {
         int error = errno;
-        FTempName.clear();
         RaiseException("File " + name + " has not opened with mode " + IntToStr(mode) + ": " +
                        IntToStr(error));
     }
+}
+
+void TStreamFile::DropTemp() {
+    FReplacement.Abort();
+    if (!FTempName.empty())
+        RemoveExitTempFile(FTempName);
+    FTempName.clear();
 }
 
 TStreamFile* TStreamFile::Create(const std::string& name, TFileMode mode) {
@@ -150,38 +92,30 @@ void TStreamFile::Done() {
         return;
     std::FILE* file = F;
     F = nullptr;
-    if (FTempName.empty()) {
+    if (!FReplacement.IsOpen()) {
         if (std::fclose(file) != 0)
             IoFailure(FName, "close", errno);
         return;
     }
-    std::string temp = FTempName;
-    FTempName.clear();
     // The new contents are on disk before they take the target's name, and a
     // write that failed on the way never replaces the old file.
     const char* failed = nullptr;
     int error = 0;
-    if (std::fflush(file) != 0 || std::ferror(file))
+    if (std::fflush(file) != 0 || std::ferror(file)) {
         failed = "write";
-    else if (::fsync(fileno(file)) != 0)
-        failed = "sync";
-    if (failed)
         error = errno ? errno : EIO;
+    }
     if (std::fclose(file) != 0 && !failed) {
         failed = "close";
         error = errno;
     }
-    if (!failed && std::rename(temp.c_str(), FTarget.c_str()) != 0) {
-        failed = "rename";
-        error = errno;
+    if (!failed && !FReplacement.Commit()) {
+        failed = FReplacement.FailedStep() == safe_write::Step::Sync ? "sync" : "rename";
+        error = FReplacement.Error();
     }
-    if (failed) {
-        ::unlink(temp.c_str());
-        RemoveExitTempFile(temp);
+    DropTemp();
+    if (failed)
         IoFailure(FName, failed, error);
-    }
-    RemoveExitTempFile(temp);
-    SyncFolder(FTarget);
 }
 
 int32_t TStreamFile::Read(void* buffer, int32_t count) {

@@ -5,15 +5,19 @@
 #include <string>
 
 #include "dstream.h"
+#include "safe_write.h"
 
 struct TStreamFile : TStream {
     std::FILE* F = nullptr;
-    // Writing goes to a temporary file beside the target, flushed to disk and
-    // renamed into place by Done, so an interrupted write never leaves a
-    // half-written file. The target is the file a symbolic link leads to;
-    // the new file keeps the old one's permission bits.
+    // Writing goes to a temporary file beside the target (safe_write.h),
+    // flushed to disk and renamed into place by Done, so an interrupted write
+    // never leaves a half-written file. The target is the file a symbolic
+    // link leads to; the new file keeps the old one's permission bits.
+    // FTempName is the temporary's name while it has one (it may have none
+    // until Done).
     std::string FTempName;
     std::string FTarget;
+    safe_write::File FReplacement;
 
     // FM_READ opens an existing file, FM_WRITE creates or truncates one. Failure is
     // fatal: "File <name> has not opened with mode <mode>: <errno>".
@@ -28,6 +32,10 @@ struct TStreamFile : TStream {
     int64_t GetPosition() override;
     bool Eof() override;
     int64_t GetSize() override;
+
+private:
+    // Drops the temporary of an unfinished write.
+    void DropTemp();
 };
 
 using PStreamFile = TStreamFile*;

@@ -154,6 +154,14 @@ TEST(ScoreFile, ReplacedSafely) {
     replace_table::RunAll(w);
 }
 
+TEST(ScoreFile, KilledWhileSavingLeavesAWholeFileAndTheNextSaveNoTemporary) {
+    replace_table::Writer w;
+    w.write = [](const std::string& path, const std::string& bytes) {
+        return replaceFile(path, bytes);
+    };
+    replace_table::RunKills(w);
+}
+
 TEST_F(Scores, UnwritableFolderKeepsTheTableOnScreen) {
     ScoreBoard b(dir + "/missing/highscores.txt");
     b.insert(con, 5, "ann");

@@ -2,16 +2,23 @@
 // files (profile rules on text, and the exports on a real file).
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "rqFiles.h"
 #include "rqProfile.h"
 #include "temp_dir.h"
@@ -315,6 +322,105 @@ TEST_F(IniFile, ReadsLimitsAndTruthiness) {
     // The text a read returns stays put until the next read.
     const char* first = rqIniReadStr("S", "two");
     EXPECT_STREQ(first, "2");
+}
+
+// Names in a folder, sorted.
+std::vector<std::string> Listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Drops the rights that let root write anywhere, so a read-only folder is
+// read-only to this process too (the user stays the same, so the log file
+// stays writable).
+bool DropFileOverrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    if (syscall(SYS_capget, &header, caps) != 0)
+        return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        caps[cap / 32].effective &= ~(1u << (cap % 32));
+    return syscall(SYS_capset, &header, caps) == 0;
+}
+
+// Runs body in a child process without those rights; its exit code.
+int InChildWithoutOverrides(const std::function<void()>& body) {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (!DropFileOverrides())
+            _exit(3);
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// A failed INI write is logged once, naming the file as the engine knows it
+// and the reason; the same failure again adds nothing. The file stays as it
+// was and no temporary file is left.
+TEST_F(IniFile, FailedWritesAreLoggedWithTheFileAndTheReason) {
+    rqIniWriteStr("Video", "Width", "800");
+    const std::string before = ReadText(path.string());
+    const std::string shown = rq::ProgramFolder() + name;
+    const fs::path folder = path.parent_path();
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        std::string value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a read-only folder",
+         [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); }, "1024",
+         "Permission denied"},
+        // A full disk, as far as this process is concerned; the log line
+        // still fits.
+        {"a file size limit",
+         [] {
+             signal(SIGXFSZ, SIG_IGN);
+             rlimit r{1024, 1024};
+             setrlimit(RLIMIT_FSIZE, &r);
+         },
+         std::string(4000, 'w'), "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testlog::Clear();
+        EXPECT_EQ(InChildWithoutOverrides([&] {
+                      c.setup();
+                      rqIniWriteStr("Video", "Width", c.value.c_str());
+                      rqIniWriteStr("Video", "Width", c.value.c_str());
+                  }),
+                  0);
+        fs::permissions(folder, fs::perms::owner_all);
+        EXPECT_EQ(testlog::Take(),
+                  (std::vector<testlog::Line>{
+                      {"Ini > Cannot Write File: \"" + shown + "\" (" + c.reason + ")", 2}}));
+        EXPECT_EQ(ReadText(path.string()), before);
+        EXPECT_EQ(Listing(folder), (std::vector<std::string>{"game.ini"}));
+    }
+
+    // After a write that succeeds, the next failure is told again.
+    testlog::Clear();
+    EXPECT_EQ(InChildWithoutOverrides([&] {
+                  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+                  rqIniWriteStr("Video", "Width", "1");
+                  fs::permissions(folder, fs::perms::owner_all);
+                  rqIniWriteStr("Video", "Width", "2");
+                  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+                  rqIniWriteStr("Video", "Width", "3");
+              }),
+              0);
+    fs::permissions(folder, fs::perms::owner_all);
+    const testlog::Line line{"Ini > Cannot Write File: \"" + shown + "\" (Permission denied)", 2};
+    EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{line, line}));
+    EXPECT_STREQ(rqIniReadStr("Video", "Width"), "2");
 }
 
 TEST(IniUnassigned, NothingIsWrittenOrRead) {

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
+#include <set>
 
 #include "log_capture.h"
 #include "mpxwriter.h"
 #include "rqPack.h"
 #include "rqEngine.h"
+#include "safe_write.h"
 #include "temp_dir.h"
 
 namespace {
@@ -418,6 +424,39 @@ TEST_F(PackTest, ExtractAllWritesEveryEntryExactly) {
                   {"Archive > Extract File(s) Successful: \"" + (dir / "many.mpx") + "\"", 1}}));
 }
 
+// Files that fail only when they are put in place (synced and renamed
+// together at the end) are logged like other write failures, keep their old
+// contents and leave no temporary; the others are extracted.
+TEST_F(PackTest, FilesThatCannotBePutInPlaceAreLogged) {
+    std::string path = MakeArchive(
+        "place.mpx",
+        {{"a.txt", Bytes("new a")}, {"b.txt", Bytes("new b")}, {"c.txt", Bytes("new c")}});
+    std::string out = (dir.path / "place").string() + "/";
+    std::filesystem::create_directory(out);
+    WriteFile(out + "b.txt", "old b");
+    static int (*realRename)(const char*, const char*) = safe_write::Calls().rename;
+    safe_write::Calls().rename = [](const char* from, const char* to) {
+        if (std::filesystem::path(to).filename() == "b.txt") {
+            errno = ENOSPC;
+            return -1;
+        }
+        return realRename(from, to);
+    };
+    testlog::Take();
+    rqPackExtractFiles(path.c_str(), nullptr, -1, out.c_str());
+    safe_write::Calls().rename = realRename;
+    EXPECT_EQ(testlog::Take(), (std::vector<testlog::Line>{
+                                   {"Archive > Cannot Write File: \"" + out + "b.txt\"", 2},
+                                   {"Archive > Extract File(s) Successful: \"" + path + "\"", 1}}));
+    EXPECT_EQ(ReadText(out + "a.txt"), "new a");
+    EXPECT_EQ(ReadText(out + "b.txt"), "old b");
+    EXPECT_EQ(ReadText(out + "c.txt"), "new c");
+    size_t files = 0;
+    for (auto& f : std::filesystem::directory_iterator(out))
+        files += f.is_regular_file();
+    EXPECT_EQ(files, 3u);
+}
+
 // Bytes that hardly compress, so an entry's packed size is its real size.
 std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
     std::vector<uint8_t> v(n);
@@ -606,6 +645,107 @@ TEST_F(PackTest, EntriesWithTheLongestNamesAreExtracted) {
     EXPECT_EQ(ReadBytes(out + name), (std::vector<uint8_t>{'l', 'o', 'n', 'g'}));
     EXPECT_FALSE(testlog::Contains(testlog::Take(),
                                    "Archive > Cannot Write File: \"" + out + name + "\"", 2));
+}
+
+// Kills per mode: a sanitized child forks and starts several times slower,
+// and that run looks for memory faults more than for rare moments.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKills = 6;
+#else
+constexpr int kKills = 20;
+#endif
+
+// Extraction killed at random moments, many times, with unnamed temporaries
+// and with named ones: every target is absent or one whole entry of one of
+// the two archives the child extracts in turn, never cut short; a kill
+// leaves only the helper's temporaries; the next extraction that completes
+// leaves none.
+TEST_F(PackTest, KilledWhileExtractingLeavesWholeFilesAndTheNextRunNoTemporary) {
+    std::vector<mpx::Input> versions[2];
+    for (int v = 0; v < 2; ++v)
+        for (uint32_t i = 0; i < 24; ++i) {
+            std::string name = (i % 4 == 0 ? "sub/" : "") + std::string("e") + std::to_string(i);
+            versions[v].push_back(
+                {name, Noise(1024 + (i * 2477 + static_cast<uint32_t>(v) * 911) % (64 * 1024),
+                             i * 2 + static_cast<uint32_t>(v) + 1)});
+        }
+    const std::string archive[2] = {MakeArchive("v0.mpx", versions[0]),
+                                    MakeArchive("v1.mpx", versions[1])};
+    // In memory when there is a file system there: a kill does not care
+    // where the files live, and syncs there cost nothing.
+    const bool shm = ::access("/dev/shm", W_OK | X_OK) == 0;
+    TempDir memory;
+    if (shm) {
+        std::string tmpl = "/dev/shm/rqpack-kill-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(memory.path, ec);
+        memory.path = tmpl;
+    }
+    const std::string out = (memory.path / "out").string() + "/";
+    std::filesystem::create_directories(out + "sub");
+    std::set<std::string> names = {"sub"};
+    for (const mpx::Input& in : versions[0])
+        names.insert(in.name);
+
+    // Every name under out, and whether each target is whole.
+    auto check = [&](const char* when) {
+        size_t temporaries = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(out)) {
+            const std::string name = e.path().lexically_relative(out).generic_string();
+            if (names.count(name))
+                continue;
+            EXPECT_TRUE(safe_write::IsTemporaryName(e.path().filename().string()))
+                << when << ": " << name;
+            ++temporaries;
+        }
+        for (size_t i = 0; i < versions[0].size(); ++i) {
+            const std::string path = out + versions[0][i].name;
+            if (!std::filesystem::exists(path))
+                continue;
+            const std::vector<uint8_t> now = ReadBytes(path);
+            EXPECT_TRUE(now == versions[0][i].data || now == versions[1][i].data)
+                << when << ": " << versions[0][i].name << " holds " << now.size() << " bytes";
+        }
+        return temporaries;
+    };
+
+    // How long one extraction takes here, so kills land anywhere in one.
+    auto t0 = std::chrono::steady_clock::now();
+    rqPackExtractFiles(archive[0].c_str(), nullptr, -1, out.c_str());
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    std::mt19937 random(2024);
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
+        safe_write::SetUnnamedTemporaries(unnamed);
+        for (int k = 0; k < kKills; ++k) {
+            std::fflush(nullptr);
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                for (int run = k;; ++run)
+                    rqPackExtractFiles(archive[run % 2].c_str(), nullptr, -1, out.c_str());
+            }
+            const long pause = std::uniform_int_distribution<long>(0, 2 * took)(random);
+            timespec ts{pause / 1000000, pause % 1000000 * 1000};
+            ::nanosleep(&ts, nullptr);
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+            check("after a kill");
+        }
+        // An extraction that completes leaves every file and nothing else.
+        rqPackReset(0);
+        rqPackExtractFiles(archive[1].c_str(), nullptr, -1, out.c_str());
+        EXPECT_EQ(check("after a whole run"), 0u);
+        for (const mpx::Input& in : versions[1])
+            EXPECT_TRUE(ReadBytes(out + in.name) == in.data) << in.name;
+    }
+    safe_write::SetUnnamedTemporaries(true);
+    testlog::Clear();
 }
 
 TEST_F(PackTest, OpenArchiveIsCachedByNameIgnoringCase) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ravenquill.h"
+#include "replace_table.h"
 #include "rqEngine.h"
 #include "rqUtils.h"
 #include "rqWindow.h"
@@ -407,6 +408,25 @@ TEST(AtomicFile, ReplacesKeepingModeAndWritingThroughLinks) {
     EXPECT_EQ(Listing(dir.path / "real"), (std::vector<std::string>{"game.ini", "later.ini"}));
 }
 
+// The engine's writer (INI files, screenshots, downloads) in the table that
+// every writer of the collection passes. The engine has no fatal exit of its
+// own: its crash is the kill.
+replace_table::Writer EngineWriter() {
+    replace_table::Writer w;
+    w.write = [](const std::string& path, const std::string& bytes) {
+        return rq::WriteFileAtomic(path, bytes.data(), bytes.size());
+    };
+    return w;
+}
+
+TEST(AtomicFile, ReplacedSafely) {
+    replace_table::RunAll(EngineWriter());
+}
+
+TEST(AtomicFile, KilledWhileSavingLeavesAWholeFileAndTheNextSaveNoTemporary) {
+    replace_table::RunKills(EngineWriter());
+}
+
 TEST(AtomicFile, LongestNamesAreWritable) {
     // The temporary name is short, so a name at the folder's limit still
     // gets its temporary file beside it.
@@ -434,38 +454,55 @@ struct Steps {
         return ::write(fd, p, n);
     }
     static int Fsync(int fd) {
-        log.push_back(fd == fileFd ? "fsync file" : "fsync other");
-        return failing == "fsync" ? -1 : ::fsync(fd);
+        struct stat st {};
+        ::fstat(fd, &st);
+        log.push_back(S_ISDIR(st.st_mode) ? "fsync folder"
+                      : fd == fileFd      ? "fsync file"
+                                          : "fsync other");
+        if (failing == "fsync") {
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(fd);
     }
     static int Rename(const char* from, const char* to) {
         log.push_back("rename");
-        return failing == "rename" ? -1 : ::rename(from, to);
+        if (failing == "rename") {
+            errno = EXDEV;
+            return -1;
+        }
+        return ::rename(from, to);
     }
 };
 
 class AtomicFileSteps : public testing::Test {
 protected:
-    rq::AtomicFileCalls saved = rq::FileCalls();
+    safe_write::SystemCalls saved = safe_write::Calls();
     TempDir dir;
     void SetUp() override {
         Steps::log.clear();
         Steps::failing.clear();
-        rq::FileCalls() = {&Steps::Write, &Steps::Fsync, &Steps::Rename};
+        safe_write::Calls() = {&Steps::Write, &Steps::Fsync, &Steps::Rename};
         WriteFile(dir / "save.dat", std::string("old"));
     }
-    void TearDown() override { rq::FileCalls() = saved; }
+    void TearDown() override { safe_write::Calls() = saved; }
 };
 
-TEST_F(AtomicFileSteps, DataIsSyncedBeforeTheRename) {
+TEST_F(AtomicFileSteps, DataIsSyncedBeforeTheRenameAndTheFolderAfterIt) {
     ASSERT_TRUE(rq::WriteFileAtomic(dir / "save.dat", "new", 3));
-    EXPECT_EQ(Steps::log, (std::vector<std::string>{"write", "fsync file", "rename"}));
+    EXPECT_EQ(Steps::log,
+              (std::vector<std::string>{"write", "fsync file", "rename", "fsync folder"}));
     EXPECT_EQ(ReadText(dir / "save.dat"), "new");
 }
 
 TEST_F(AtomicFileSteps, AFailedStepLeavesTheOldFileAndNoTemporary) {
-    for (const char* step : {"write", "fsync", "rename"}) {
+    const std::pair<const char*, int> steps[] = {
+        {"write", ENOSPC}, {"fsync", EIO}, {"rename", EXDEV}};
+    for (const auto& [step, reason] : steps) {
         Steps::failing = step;
-        EXPECT_FALSE(rq::WriteFileAtomic(dir / "save.dat", "new", 3)) << step;
+        int error = 0;
+        EXPECT_FALSE(rq::WriteFileAtomic(dir / "save.dat", "new", 3, &error)) << step;
+        EXPECT_EQ(error, reason) << step;
         EXPECT_EQ(ReadText(dir / "save.dat"), "old") << step;
         EXPECT_EQ(Listing(dir.path), (std::vector<std::string>{"save.dat"})) << step;
     }

@@ -1,7 +1,11 @@
-// One table of cases for every writer that replaces a file through a
-// temporary file: permission bits kept, symbolic links written through to
-// their target, the data flushed to disk before the rename, and no temporary
-// file left after a failure or a fatal exit.
+// One table of cases for every writer that replaces a file through
+// safe_write (the shared helper): permission bits kept, symbolic links
+// written through to their target, the data flushed to disk before the
+// rename and the folder after it, stale temporaries of the helper's exact
+// form removed by the next save, no temporary file left after a failure or a
+// fatal exit, and a writer killed at random moments while it saves leaving a
+// whole target. Each case runs with unnamed temporaries and again with named
+// ones, as on file systems without the former.
 //
 // Header only. Include it in ONE source file of a test program: it defines
 // fsync and rename for that program, recording the calls so the order can be
@@ -11,9 +15,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -25,15 +31,28 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "safe_write.h"
+
 namespace replace_table {
 
-// "fsync <path>" and "rename <from> <to>", in call order, while recording.
-inline std::vector<std::string>& Calls() {
-    static std::vector<std::string> calls;
+// One recorded call: an fsync of a file or folder, or a rename, with the
+// identity (device, inode) of the file synced or renamed, so a file that has
+// no name while it is synced is still recognised.
+struct Call {
+    bool rename = false;
+    std::string from, to;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool folder = false;
+};
+
+inline std::vector<Call>& Calls() {
+    static std::vector<Call> calls;
     return calls;
 }
 inline bool& Recording() {
@@ -47,9 +66,10 @@ extern "C" int fsync(int fd) {
     using Fn = int (*)(int);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fsync"));
     if (replace_table::Recording()) {
-        char path[PATH_MAX];
-        ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
-        replace_table::Calls().push_back("fsync " + std::string(path, n > 0 ? size_t(n) : 0));
+        struct stat st {};
+        fstat(fd, &st);
+        replace_table::Calls().push_back(
+            {false, "", "", st.st_dev, st.st_ino, S_ISDIR(st.st_mode)});
     }
     return real(fd);
 }
@@ -57,8 +77,11 @@ extern "C" int fsync(int fd) {
 extern "C" int rename(const char* from, const char* to) {
     using Fn = int (*)(const char*, const char*);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "rename"));
-    if (replace_table::Recording())
-        replace_table::Calls().push_back(std::string("rename ") + from + " " + to);
+    if (replace_table::Recording()) {
+        struct stat st {};
+        lstat(from, &st);
+        replace_table::Calls().push_back({true, from, to, st.st_dev, st.st_ino, false});
+    }
     return real(from, to);
 }
 
@@ -118,11 +141,17 @@ inline int InChild(const std::function<void()>& fn) {
     return status;
 }
 
+// Where the kill tests write: a file system in memory when there is one, as
+// a kill does not care where the file lives and syncs there cost nothing.
+inline std::string MemoryFolderBase() {
+    return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
 class Folder {
 public:
-    Folder() {
-        char tmpl[] = "/tmp/replace-table-XXXXXX";
-        path_ = mkdtemp(tmpl);
+    explicit Folder(const std::string& base = "/tmp") {
+        std::string tmpl = base + "/replace-table-XXXXXX";
+        path_ = mkdtemp(tmpl.data());
     }
     ~Folder() { fs::remove_all(path_); }
     const fs::path& path() const { return path_; }
@@ -131,8 +160,8 @@ private:
     fs::path path_;
 };
 
-// The whole table; run it from one test per family.
-inline void RunAll(const Writer& w) {
+// The cases of the table, in one mode of the helper.
+inline void RunCases(const Writer& w) {
     const std::string oldBytes = "old table\n", newBytes = "1 145 ann\n";
 
     {
@@ -152,8 +181,8 @@ inline void RunAll(const Writer& w) {
         Folder d;
         Put(d.path() / "f", oldBytes, mode);
         const bool readOnly = !(mode & 0200);
-        // A read-only file is refused as opening it for writing would be;
-        // a privileged user may write it anyway.
+        // A read-only file may be refused, as opening it for writing would
+        // be; a privileged user may write it anyway.
         const bool wrote = w.write((d.path() / "f").string(), newBytes);
         if (!readOnly || wrote) {
             EXPECT_TRUE(wrote);
@@ -197,31 +226,68 @@ inline void RunAll(const Writer& w) {
     }
 
     {
-        SCOPED_TRACE("the new file is flushed to disk before it takes the name");
+        SCOPED_TRACE("the new file is flushed to disk before it takes the name, the folder after");
         Folder d;
         Put(d.path() / "f", oldBytes, 0644);
+        struct stat folder {};
+        stat(d.path().c_str(), &folder);
         Calls().clear();
         Recording() = true;
         EXPECT_TRUE(w.write((d.path() / "f").string(), newBytes));
         Recording() = false;
         const std::string target = (d.path() / "f").string();
-        std::string temp;
-        size_t renamedAt = 0;
-        for (size_t i = 0; i < Calls().size(); ++i) {
-            const std::string& call = Calls()[i];
-            const std::string suffix = " " + target;
-            if (call.rfind("rename ", 0) == 0 && call.size() > suffix.size() &&
-                call.compare(call.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                temp = call.substr(7, call.size() - 7 - suffix.size());
+        size_t renamedAt = Calls().size();
+        for (size_t i = 0; i < Calls().size(); ++i)
+            if (Calls()[i].rename && Calls()[i].to == target)
                 renamedAt = i;
-            }
-        }
-        ASSERT_FALSE(temp.empty()) << "no rename onto the target";
-        EXPECT_EQ(fs::path(temp).parent_path(), d.path()) << "the temporary file is beside it";
-        bool synced = false;
+        ASSERT_LT(renamedAt, Calls().size()) << "no rename onto the target";
+        const Call& renamed = Calls()[renamedAt];
+        EXPECT_EQ(fs::path(renamed.from).parent_path(), d.path())
+            << "the temporary file is beside it";
+        EXPECT_TRUE(safe_write::IsTemporaryName(fs::path(renamed.from).filename().string()))
+            << renamed.from;
+        bool synced = false, folderSynced = false;
         for (size_t i = 0; i < renamedAt; ++i)
-            synced = synced || Calls()[i] == "fsync " + temp;
-        EXPECT_TRUE(synced) << "no fsync of " << temp << " before its rename";
+            synced = synced || (!Calls()[i].rename && Calls()[i].dev == renamed.dev &&
+                                Calls()[i].ino == renamed.ino);
+        for (size_t i = renamedAt + 1; i < Calls().size(); ++i)
+            folderSynced = folderSynced || (!Calls()[i].rename && Calls()[i].folder &&
+                                            Calls()[i].ino == folder.st_ino);
+        EXPECT_TRUE(synced) << "no fsync of " << renamed.from << " before its rename";
+        EXPECT_TRUE(folderSynced) << "no fsync of the folder after the rename";
+    }
+
+    {
+        SCOPED_TRACE("stale temporaries of the exact form beside the target go, nothing else");
+        Folder d;
+        Put(d.path() / "f", oldBytes, 0644);
+        fs::create_directory(d.path() / "sub");
+        fs::create_directory(d.path() / ".~tmpDir001");
+        const std::set<std::string> kept = {"f",
+                                            "sub",
+                                            ".~tmpDir001",
+                                            "sub/.~tmpOther",
+                                            "sub/.~tmpAbc123",
+                                            ".~tmpAbC12",
+                                            ".~tmpAbC1234",
+                                            ".~tmpAb-123",
+                                            "x.~tmpAbC123",
+                                            ".~TMPAbC123",
+                                            ".~tmpAbC123.bak",
+                                            ".~tmpLive01",
+                                            ".~tmpLink01"};
+        for (const char* name : {"sub/.~tmpOther", "sub/.~tmpAbc123", ".~tmpAbC12", ".~tmpAbC1234",
+                                 ".~tmpAb-123", "x.~tmpAbC123", ".~TMPAbC123", ".~tmpAbC123.bak",
+                                 ".~tmpLive01", ".~tmpStale1", ".~tmp000000"})
+            Put(d.path() / name, "left over", 0600);
+        fs::create_symlink("f", d.path() / ".~tmpLink01");
+        // Another writer still at work holds its temporary.
+        int live = open((d.path() / ".~tmpLive01").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(live, LOCK_EX), 0);
+        EXPECT_TRUE(w.write((d.path() / "f").string(), newBytes));
+        close(live);
+        EXPECT_EQ(Slurp(d.path() / "f"), newBytes);
+        EXPECT_EQ(Names(d.path()), kept);
     }
 
     {
@@ -250,7 +316,7 @@ inline void RunAll(const Writer& w) {
         EXPECT_EQ(Names(d.path()), (std::set<std::string>{"f", "f/inside"}));
     }
 
-    {
+    if (w.dieWhileWriting) {
         SCOPED_TRACE("a fatal exit while writing leaves a whole file and no temporary");
         Folder d;
         Put(d.path() / "f", oldBytes, 0600);
@@ -262,6 +328,114 @@ inline void RunAll(const Writer& w) {
         EXPECT_EQ(ModeOf(d.path() / "f"), mode_t(0600));
         EXPECT_EQ(Names(d.path()), (std::set<std::string>{"f"}));
     }
+}
+
+// The bytes of save number n: sizes from 1 KB to 200 KB, so a file cut short
+// or mixed from two saves cannot pass for a whole one.
+inline std::string Version(uint32_t n) {
+    const size_t size = 1024 + (n * 7919u) % (200 * 1024);
+    std::string bytes = "save " + std::to_string(n) + " " + std::to_string(size) + "\n";
+    for (size_t i = 0; bytes.size() < size; ++i)
+        bytes += static_cast<char>('a' + (n + i) % 26);
+    return bytes + "\nend " + std::to_string(n) + "\n";
+}
+
+// Whether bytes are one whole save.
+inline bool IsWholeVersion(const std::string& bytes) {
+    unsigned n = 0;
+    return std::sscanf(bytes.c_str(), "save %u", &n) == 1 && bytes == Version(n);
+}
+
+// Kills a child that saves in a loop at random moments, many times: the
+// target is always one whole save, a kill leaves at most one temporary of
+// the helper's form, and the next save removes it.
+inline void KillWhileSaving(const Writer& w, int kills) {
+    Folder d(MemoryFolderBase());
+    const std::string target = (d.path() / "f").string();
+    ASSERT_TRUE(w.write(target, Version(0)));
+    std::mt19937 random(12345);
+    size_t left = 0;
+    for (int k = 0; k < kills; ++k) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            for (uint32_t n = 1; n < 1000000; ++n) {
+                if (!w.write(target, Version(uint32_t(k) * 1000000 + n)))
+                    _exit(3);
+                if (n == 1)
+                    (void)!::write(ready[1], "r", 1);
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        char byte = 0;
+        // The first save is done: the child is in its loop.
+        const bool started = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        timespec pause{0, long(std::uniform_int_distribution<int>(0, 4000)(random)) * 1000};
+        nanosleep(&pause, nullptr);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(started) << "the saving child failed, status " << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        EXPECT_TRUE(IsWholeVersion(Slurp(target))) << "after kill " << k;
+        size_t temporaries = 0;
+        for (const std::string& name : Names(d.path())) {
+            if (name == "f")
+                continue;
+            EXPECT_TRUE(safe_write::IsTemporaryName(name)) << name;
+            ++temporaries;
+        }
+        EXPECT_LE(temporaries, 1u) << "after kill " << k;
+        left += temporaries;
+    }
+    // The next save removes what the last kill left.
+    EXPECT_TRUE(w.write(target, Version(1)));
+    EXPECT_EQ(Slurp(target), Version(1));
+    EXPECT_EQ(Names(d.path()), (std::set<std::string>{"f"})) << left << " left over in all";
+}
+
+// Switches the helper to named temporaries while it lives.
+class NamedTemporaries {
+public:
+    NamedTemporaries() { safe_write::SetUnnamedTemporaries(false); }
+    ~NamedTemporaries() { safe_write::SetUnnamedTemporaries(true); }
+};
+
+// The whole table in both modes of the helper; run it from one test per
+// family.
+inline void RunAll(const Writer& w) {
+    {
+        SCOPED_TRACE("unnamed temporaries");
+        RunCases(w);
+    }
+    NamedTemporaries named;
+    SCOPED_TRACE("named temporaries");
+    RunCases(w);
+}
+
+// Kills per mode: a sanitized child forks and starts several times slower,
+// and that run looks for memory faults more than for rare moments.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kKills = 10;
+#else
+inline constexpr int kKills = 30;
+#endif
+
+// The crash test in both modes.
+inline void RunKills(const Writer& w, int kills = kKills) {
+    {
+        SCOPED_TRACE("unnamed temporaries");
+        KillWhileSaving(w, kills);
+    }
+    NamedTemporaries named;
+    SCOPED_TRACE("named temporaries");
+    KillWhileSaving(w, kills);
 }
 
 } // namespace replace_table

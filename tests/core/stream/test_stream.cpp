@@ -263,6 +263,17 @@ TEST(DStreamFileReplace, ReplacedSafely) {
     replace_table::RunAll(w);
 }
 
+TEST(DStreamFileReplace, KilledWhileSavingLeavesAWholeFileAndTheNextSaveNoTemporary) {
+    replace_table::Writer w;
+    w.write = [](const std::string& path, const std::string& bytes) {
+        PStreamFile f = TStreamFile::Create(path, FM_WRITE);
+        f->Write(bytes.data(), int32_t(bytes.size()));
+        TObject::Free(f);
+        return true;
+    };
+    replace_table::RunKills(w);
+}
+
 TEST_F(DStreamFile, AssetHandleOwnsItsStream) {
     std::string path = Write("a.txt", "abc");
     TData data = Asset(path);
