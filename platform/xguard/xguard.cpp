@@ -34,18 +34,17 @@ void WriteAll(const char* text, size_t size) {
 
 // One report per process: another thread meeting the dead connection at the
 // same time waits for the first to end it; the first thread meeting it again
-// (from the last words) goes straight to the end.
+// (from the last words) goes on with the report.
 [[noreturn]] void End(const char* reason, const char* detail) {
     const pthread_t self = pthread_self();
-    if (g_ending.exchange(true)) {
-        if (!pthread_equal(g_endingThread.load(), self))
-            for (;;)
-                pause();
-        _exit(1);
+    if (!g_ending.exchange(true)) {
+        g_endingThread.store(self);
+        if (LastWords words = g_lastWords.load())
+            words();
+    } else if (!pthread_equal(g_endingThread.load(), self)) {
+        for (;;)
+            pause();
     }
-    g_endingThread.store(self);
-    if (LastWords words = g_lastWords.load())
-        words();
     std::fflush(stdout);
     char line[512];
     int n = std::snprintf(line, sizeof line, "Error: %s%s\n", reason, detail);
