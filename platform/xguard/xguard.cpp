@@ -49,8 +49,8 @@ void WriteAll(const char* text, size_t size) {
     char line[512];
     int n = std::snprintf(line, sizeof line, "Error: %s%s\n", reason, detail);
     if (n > 0)
-        WriteAll(line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n)
-                                                              : sizeof line - 1);
+        WriteAll(line,
+                 static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
     _exit(1);
 }
 

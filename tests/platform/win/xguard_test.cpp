@@ -69,8 +69,8 @@ XIOErrorHandler InstalledHandler() {
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!xlib)
         return nullptr;
-    auto set = reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(
-        dlsym(xlib, "XSetIOErrorHandler"));
+    auto set =
+        reinterpret_cast<XIOErrorHandler (*)(XIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
     XIOErrorHandler current = set(nullptr);
     set(current);
     return current;
@@ -189,8 +189,8 @@ TEST(XGuard, WaylandIsReachableOnlyWithASocketOrAnAbsolutePath) {
         {"", nullptr, nullptr, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.socket ? c.socket : "-") + " " +
-                     (c.display ? c.display : "-") + " " + (c.runtimeDir ? c.runtimeDir : "-"));
+        SCOPED_TRACE(std::string(c.socket ? c.socket : "-") + " " + (c.display ? c.display : "-") +
+                     " " + (c.runtimeDir ? c.runtimeDir : "-"));
         ScopedEnv env;
         env.Set("WAYLAND_SOCKET", c.socket);
         env.Set("WAYLAND_DISPLAY", c.display);
