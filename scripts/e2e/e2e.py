@@ -440,10 +440,16 @@ def without_display_envs():
 
 def check_no_display(case, program, own_stderr, args=(), cwd=None, env=None):
     """In each of without_display_envs(), as a subtest: the program exits with
-    code 1 and standard error holds its own lines, own_stderr, and nothing else."""
+    code 1 and standard error holds its own lines, own_stderr, and nothing else
+    (in a sanitizer run, a leak report would show; the list of suppressed
+    system-library leaks does not)."""
     for name, base in without_display_envs():
         with case.subTest(environment=name):
-            p = Program(program, args, cwd=cwd, env=dict(base, **(env or {})))
+            run_env = dict(base, **(env or {}))
+            if SANITIZED:
+                opts = run_env.get("LSAN_OPTIONS", "")
+                run_env["LSAN_OPTIONS"] = (opts + ":" if opts else "") + "print_suppressions=0"
+            p = Program(program, args, cwd=cwd, env=run_env)
             try:
                 case.assertEqual(p.wait(20), 1)
             finally:
