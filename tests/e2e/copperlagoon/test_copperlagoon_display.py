@@ -19,10 +19,16 @@ class CopperlagoonDisplay(unittest.TestCase):
             return d.screenshot().pixel(x + 50, y + 115) == PRIMARY_NORMAL
 
         def printed_kept(how, p):
-            # The menu's check of the configuration and its delays: a few
-            # bytes that stay in the output buffer until the end flushes them.
-            self.assertTrue(p.stdout().startswith("TRUE\n500\n1500\n"), p.stdout())
-            self.assertTrue(p.stdout().endswith("\n"), p.stdout())
+            # The menu's check of the configuration and its delays (printed by
+            # the scene loader, so the engine's log lines may come between):
+            # a few bytes that stay in the output buffer until the end
+            # flushes them.
+            out = p.stdout()
+            lines = out.splitlines()
+            self.assertIn("TRUE", lines, out)
+            self.assertEqual([l for l in lines if l in ("TRUE", "500", "1500")],
+                             ["TRUE", "500", "1500"], out)
+            self.assertTrue(out.endswith("\n"), out)
 
         e2e.check_display_loss(self, start, ready, printed_kept)
 
