@@ -1,13 +1,22 @@
 #include "xguard.h"
 
 #include <X11/Xlib.h>
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace xguard {
 
@@ -66,6 +75,75 @@ int OnRequestRefused(Display* display, XErrorEvent* e) {
     End("the display refused a request: ", text);
 }
 
+// An X server's address: its Unix socket (also in the abstract namespace) or
+// a TCP port of the X range (6000 + display number).
+bool IsXServer(const sockaddr_storage& peer, socklen_t length) {
+    if (peer.ss_family == AF_UNIX) {
+        const auto& un = reinterpret_cast<const sockaddr_un&>(peer);
+        const size_t pathLength =
+            length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+        const char* path = un.sun_path;
+        size_t size = pathLength;
+        if (size > 0 && path[0] == '\0') {
+            ++path;
+            --size;
+        }
+        static const char kPrefix[] = "/tmp/.X11-unix/X";
+        return size >= sizeof kPrefix - 1 && std::memcmp(path, kPrefix, sizeof kPrefix - 1) == 0;
+    }
+    uint16_t port = 0;
+    if (peer.ss_family == AF_INET)
+        port = ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
+    else if (peer.ss_family == AF_INET6)
+        port = ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
+    return port >= 6000 && port < 6100;
+}
+
+// Whether the server closed one of the process's X connections. Only
+// async-signal-safe calls.
+bool XConnectionClosed() {
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+            !IsXServer(peer, length))
+            continue;
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Xlib writes to the server without MSG_NOSIGNAL: a request written just as
+// the server closes the connection raises SIGPIPE, which would end the
+// program silently. That write fails instead, and Xlib's connection handler
+// makes the report. Any other broken pipe ends the program as it always did.
+void OnBrokenPipe(int) {
+    const int saved = errno;
+    if (!XConnectionClosed()) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(SIGPIPE, &fallback, nullptr);
+        raise(SIGPIPE); // delivered, with its default end, when this returns
+    }
+    errno = saved;
+}
+
+// Only where nobody chose what a broken pipe does.
+void GuardBrokenPipes() {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction guard {};
+    guard.sa_handler = &OnBrokenPipe;
+    sigemptyset(&guard.sa_mask);
+    guard.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &guard, nullptr);
+}
+
 } // namespace
 
 bool Install() {
@@ -86,6 +164,7 @@ bool Install() {
             return false;
         setIO(&OnConnectionLost);
         setError(&OnRequestRefused);
+        GuardBrokenPipes();
         return true;
     }();
     return installed;

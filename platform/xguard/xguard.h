@@ -12,9 +12,12 @@
 namespace xguard {
 
 // Takes over Xlib's connection and request error handlers (loading Xlib when
-// the process has not yet). Install before the video system starts: SDL keeps
-// the handler it finds as the one its own safety net ends in. Safe to call
-// again; false when there is no Xlib to guard.
+// the process has not yet), and, unless the program chose otherwise, SIGPIPE:
+// a request written as the server closes the connection is then a lost
+// connection too, not a silent death (other broken pipes still end the
+// program as before). Install before the video system starts: SDL keeps the
+// handler it finds as the one its own safety net ends in. Safe to call again;
+// false when there is no Xlib to guard.
 bool Install();
 
 // Run once, before the report, on the thread that met the error (possibly

@@ -7,11 +7,17 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -27,6 +33,7 @@ const char* const kLost = "Error: the connection to the display was lost\n";
 
 struct Outcome {
     int exitCode = -1; // -1: did not exit by itself
+    int signal = 0;    // the signal that ended it
     std::string out, err;
 };
 
@@ -39,8 +46,9 @@ std::string ReadFile(const std::string& path) {
 
 // Runs body in a child process whose standard output and error go to files.
 Outcome RunChild(void (*body)()) {
-    const std::string out = ::testing::TempDir() + "/xguard_test.out";
-    const std::string err = ::testing::TempDir() + "/xguard_test.err";
+    // Test cases run side by side in processes of their own.
+    const std::string base = ::testing::TempDir() + "/xguard_test." + std::to_string(getpid());
+    const std::string out = base + ".out", err = base + ".err";
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -57,10 +65,16 @@ Outcome RunChild(void (*body)()) {
     }
     Outcome r;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        r.exitCode = WEXITSTATUS(status);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status))
+            r.exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            r.signal = WTERMSIG(status);
+    }
     r.out = ReadFile(out);
     r.err = ReadFile(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
     return r;
 }
 
@@ -141,6 +155,75 @@ TEST(XGuard, ALostConnectionEndsWithOneLineAfterTheLastWords) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, kLost);
         EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// Writes to fd, whose other end is gone, and says how the write failed.
+void WriteToClosed(int fd) {
+    if (write(fd, "x", 1) < 0)
+        std::printf("%s\n", errno == EPIPE ? "EPIPE" : "other error");
+    std::fflush(stdout);
+    _exit(0);
+}
+
+TEST(XGuard, ABrokenPipeToTheDisplayIsLeftToXlib) {
+    struct Case {
+        const char* name;
+        void (*body)();
+        int signal;
+        const char* out;
+    };
+    const Case cases[] = {
+        // A connection to an X server's socket that the server closed: the
+        // write fails, and Xlib's connection handler can report it.
+        {"the X server's socket",
+         [] {
+             xguard::Install();
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             const int n = std::snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1,
+                                         "/tmp/.X11-unix/Xguard-test-%d", int(getpid()));
+             const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n);
+             int server = socket(AF_UNIX, SOCK_STREAM, 0);
+             int client = socket(AF_UNIX, SOCK_STREAM, 0);
+             if (bind(server, reinterpret_cast<sockaddr*>(&addr), length) != 0 ||
+                 listen(server, 1) != 0 ||
+                 connect(client, reinterpret_cast<sockaddr*>(&addr), length) != 0)
+                 _exit(94);
+             close(accept(server, nullptr, nullptr));
+             close(server);
+             WriteToClosed(client);
+         },
+         0, "EPIPE\n"},
+        // Any other broken pipe ends the program as it always did.
+        {"a pipe",
+         [] {
+             xguard::Install();
+             int fds[2];
+             if (pipe(fds) != 0)
+                 _exit(94);
+             close(fds[0]);
+             WriteToClosed(fds[1]);
+         },
+         SIGPIPE, ""},
+        {"another socket",
+         [] {
+             xguard::Install();
+             int fds[2];
+             if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+                 _exit(94);
+             close(fds[0]);
+             WriteToClosed(fds[1]);
+         },
+         SIGPIPE, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = RunChild(c.body);
+        EXPECT_EQ(r.signal, c.signal);
+        EXPECT_EQ(r.exitCode, c.signal ? -1 : 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
     }
 }
 
