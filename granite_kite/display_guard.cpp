@@ -2,32 +2,20 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <string>
+
+#include "xguard.h"
 
 namespace {
 
 bool g_guarded = false;
-
-[[noreturn]] void endForDisplay(const std::string& reason) {
-    std::string line = "Error: " + reason + "\n";
-    std::fflush(stdout);
-    ssize_t ignored = ::write(2, line.data(), line.size());
-    (void)ignored;
-    _exit(1);
-}
-
-int onConnectionLost(Display*) {
-    endForDisplay("the connection to the display was lost");
-}
-
-int onRequestRefused(Display* display, XErrorEvent* e) {
-    char text[256] = "";
-    XGetErrorText(display, e->error_code, text, sizeof text);
-    endForDisplay(std::string("the display refused a request: ") + text);
-}
+// The probe's connection, kept to the end: an X server started without
+// -noreset resets whenever its last client leaves, and SFML closes its own
+// connection whenever it holds no window or context (the desktop mode query
+// before the window, the textures released after it). A connection made while
+// the server resets fails.
+Display* g_probe = nullptr;
 
 } // namespace
 
@@ -39,22 +27,21 @@ extern "C" Display* XOpenDisplay(const char* name) {
     static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenDisplay"));
     Display* d = real ? real(name) : nullptr;
     if (!d && g_guarded)
-        endForDisplay("the connection to the display was lost");
+        xguard::ConnectionLost();
     return d;
 }
 
 bool displayReachable() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
+    if (!g_probe)
+        g_probe = XOpenDisplay(nullptr);
+    if (!g_probe) {
         std::fputs("Error: cannot open the window: no display\n", stderr);
         return false;
     }
-    XCloseDisplay(d);
     return true;
 }
 
 void guardDisplayConnection() {
     g_guarded = true;
-    XSetIOErrorHandler(&onConnectionLost);
-    XSetErrorHandler(&onRequestRefused);
+    xguard::Install();
 }

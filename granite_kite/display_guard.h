@@ -4,7 +4,9 @@
 #pragma once
 
 // False (after "Error: cannot open the window: no display" on standard
-// error) when no display can be reached.
+// error) when no display can be reached. The connection it makes stays open
+// for the rest of the run, so the server always has a client while the game
+// runs.
 bool displayReachable();
 
 // From now on a lost X connection, a connection that can no longer be made,

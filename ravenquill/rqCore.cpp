@@ -12,6 +12,7 @@
 #include "rqUtils.h"
 #include "rqWindow.h"
 #include "win.h"
+#include "xguard.h"
 
 namespace rq {
 
@@ -28,6 +29,21 @@ EngineHooks& Hooks() {
 namespace {
 
 bool g_inStart = false;
+
+// The log's closing lines still owed by the run in progress: a lost display
+// ends the process from inside the loop, and the log must still end as a
+// shutdown ends it.
+enum class StopLines : uint8_t { None, Both, StoppedOnly };
+StopLines g_stopLinesDue = StopLines::None;
+
+void WriteStopLines() {
+    const StopLines due = g_stopLinesDue;
+    g_stopLinesDue = StopLines::None;
+    if (due == StopLines::Both)
+        Log(LogSeparator, "-");
+    if (due != StopLines::None)
+        Log(LogStep, "Ravenquill Stopped.");
+}
 
 void PinToFirstProcessor() {
     cpu_set_t set;
@@ -51,6 +67,7 @@ void LogException(const char* heading, std::exception_ptr ex) {
 void Shutdown() {
     EngineState& e = Engine();
     Log(LogSeparator, "-");
+    g_stopLinesDue = StopLines::StoppedOnly;
     // A throwing QuitProc must not skip the rest: the window, the context and
     // the other families are still released and the stop line written.
     if (e.callbacks.quit) {
@@ -70,6 +87,7 @@ void Shutdown() {
         Hooks().texturesRelease();
     ReleaseContext();
     DestroyEngineWindow();
+    g_stopLinesDue = StopLines::None;
     Log(LogStep, "Ravenquill Stopped.");
 }
 
@@ -122,6 +140,8 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
         rqLogRewrite(LogFileName().c_str());
     Log(LogStep, std::string("Ravenquill Start: [v1.0.1] [Date: ") + rqLocalDate() +
                      "] [Time: " + rqLocalTime() + "]");
+    g_stopLinesDue = StopLines::Both;
+    xguard::SetLastWords(&WriteStopLines);
 
     try {
         if (!CreateEngineWindow() || !CreateContext()) {
@@ -274,6 +294,9 @@ RQ_API void rqStart(uint16_t width, uint16_t height, uint8_t frequency, uint8_t 
         rq::Start(width, height, frequency, antialiasing, fullscreen != 0, vsync != 0, log != 0);
     } catch (...) {
     }
+    // The run's log is closed: a display lost from now on owes it nothing.
+    xguard::SetLastWords(nullptr);
+    rq::g_stopLinesDue = rq::StopLines::None;
     rq::g_inStart = false;
 }
 

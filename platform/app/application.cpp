@@ -1,9 +1,6 @@
 #include "app/application.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +11,7 @@
 
 #include "display/sound.h"
 #include "tween/actuate.h"
+#include "xguard_sdl.h"
 
 namespace app {
 
@@ -122,52 +120,6 @@ int keyCodeFor(SDL_Keycode k) {
     }
 }
 
-// A lost X connection must not go through exit(): static owners would tear
-// the kit down while its statics are already gone. The report is all there is.
-[[noreturn]] void endForDisplay(const std::string& reason) {
-    std::string line = "Error: " + reason + "\n";
-    std::fflush(stdout);
-    ssize_t ignored = ::write(2, line.data(), line.size());
-    (void)ignored;
-    _exit(1);
-}
-
-using XGetErrorTextFn = int (*)(Display*, int, char*, int);
-XGetErrorTextFn g_xErrorText = nullptr;
-
-int onXConnectionLost(Display*) {
-    endForDisplay("the connection to the display was lost");
-}
-
-int onXRequestRefused(Display* display, XErrorEvent* e) {
-    char text[256] = "";
-    if (g_xErrorText)
-        g_xErrorText(display, e->error_code, text, sizeof text);
-    endForDisplay(std::string("the display refused a request: ") +
-                  (text[0] ? text : "error " + std::to_string(int(e->error_code))));
-}
-
-// Takes over Xlib's error handlers (whose defaults call exit()) when SDL
-// talks to an X server. SDL's own temporary handlers still come first where
-// it expects errors, and give ours back afterwards.
-void guardXConnection() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0)
-        return;
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!x11)
-        return;
-    using SetIO = XIOErrorHandler (*)(XIOErrorHandler);
-    using SetError = XErrorHandler (*)(XErrorHandler);
-    auto setIO = reinterpret_cast<SetIO>(dlsym(x11, "XSetIOErrorHandler"));
-    auto setError = reinterpret_cast<SetError>(dlsym(x11, "XSetErrorHandler"));
-    g_xErrorText = reinterpret_cast<XGetErrorTextFn>(dlsym(x11, "XGetErrorText"));
-    if (setIO)
-        setIO(&onXConnectionLost);
-    if (setError)
-        setError(&onXRequestRefused);
-}
-
 // SDL falls back to an invisible off-screen window when there is no display;
 // that is only wanted when asked for by name.
 bool offscreenUnasked() {
@@ -257,6 +209,8 @@ void Application::create(const Config& config, Options options) {
         // Frames are drawn by Cairo and copied to the window surface; an
         // accelerated surface would make SDL re-create the window on first use.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A lost display ends the game with one "Error: " line, not Xlib's exit.
+        xguard::PrepareSdlVideo();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             const char* x = std::getenv("DISPLAY");
             const char* wl = std::getenv("WAYLAND_DISPLAY");
@@ -268,7 +222,6 @@ void Application::create(const Config& config, Options options) {
         sdlVideo_ = true;
         if (offscreenUnasked())
             throw NoDisplayError();
-        guardXConnection();
         // Without a device the sounds run on the frame clock.
         audioOpen_ = display::SoundOutput::open();
         cursorHand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
@@ -592,6 +545,7 @@ void showErrorBox(const std::string& text) {
     std::fflush(stderr);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return;
+    xguard::PrepareSdlVideo();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr) != 0)

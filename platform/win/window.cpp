@@ -8,6 +8,7 @@
 
 #include "translate.h"
 #include "win.h"
+#include "xguard_sdl.h"
 
 namespace win {
 
@@ -91,6 +92,8 @@ bool EnsureVideo(std::string* error) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // The first click into an inactive window is a click, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A lost display ends the program with one "Error: " line, not Xlib's exit.
+    xguard::PrepareSdlVideo();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = SDL_GetError();

@@ -147,10 +147,12 @@ def parse_xwd(data):
 
 
 class Display:
-    """A private Xvfb server; use as a context manager."""
+    """A private Xvfb server; use as a context manager. resets=True starts it
+    as a plain server does: it resets whenever its last client leaves."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, resets=False):
         self.width, self.height = width, height
+        self.resets = resets
         self.proc = None
         self.env = None
 
@@ -160,7 +162,8 @@ class Display:
         # turn into a second press when the program is slow to show it.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset", "-r"],
+             "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-r"] +
+            ([] if self.resets else ["-noreset"]),
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -172,7 +175,22 @@ class Display:
                 number += b
         self.name = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.name)
+        self._idle_sockets = self._sockets()
         return self
+
+    def _sockets(self):
+        count = 0
+        fds = "/proc/%d/fd" % self.proc.pid
+        for fd in os.listdir(fds):
+            try:
+                count += os.readlink(os.path.join(fds, fd)).startswith("socket:")
+            except OSError:
+                pass
+        return count
+
+    def clients(self):
+        """How many clients are connected, counted without connecting one."""
+        return self._sockets() - self._idle_sockets
 
     def __exit__(self, *exc):
         if self.proc:
@@ -356,6 +374,88 @@ class Program:
             self.proc.wait(10)
         self._out.close()
         self._err.close()
+
+
+# ---------------------------------------------------------------------------
+# The end of the display
+
+DISPLAY_LOST = "Error: the connection to the display was lost\n"
+# How a running program's display ends under it: the X server dies, or the
+# server closes the program's connection (xkill on its window).
+DISPLAY_ENDINGS = ("server killed", "window killed")
+
+
+def end_display(d, how, wid):
+    if how == "server killed":
+        d.proc.kill()
+        d.proc.wait(10)
+    else:
+        d.run("xkill", "-id", wid)
+
+
+def check_display_loss(case, start, ready, after=None, size=(1024, 768), alone=True):
+    """For each of DISPLAY_ENDINGS, as a subtest on a display of its own:
+    start(display) gives (Program, window id) once the window shows; ready(
+    display, program, wid) is waited for; then the display ends, and the
+    program must exit with code 1 and exactly one DISPLAY_LOST line on
+    standard error, its last line (alone: its only line). after(how, program)
+    checks more."""
+    for how in DISPLAY_ENDINGS:
+        with case.subTest(how=how), Display(*size) as d:
+            p, wid = start(d)
+            try:
+                wait_until(lambda: ready(d, p, wid), 30, interval=0.2, what="the program running")
+                end_display(d, how, wid)
+                case.assertEqual(p.wait(20), 1)
+            finally:
+                p.kill()
+            err = p.stderr()
+            case.assertEqual(err.count(DISPLAY_LOST), 1, err)
+            case.assertTrue(err.endswith(DISPLAY_LOST), err)
+            if alone:
+                case.assertEqual(err, DISPLAY_LOST)
+            if after:
+                after(how, p)
+
+
+def check_quor_log(case, out):
+    """The Quor engine's log on standard output, as a program that lost its
+    display leaves it: update lines, nothing cut off (every line whole)."""
+    case.assertIn(" G OEngine.Update done\n", out)
+    case.assertTrue(out.endswith("\n"), out[-200:])
+    for line in out.splitlines():
+        case.assertRegex(line, r"^\d{10} G ")
+
+
+def without_display_envs():
+    """(name, environment) pairs in which no display can be reached, without a
+    usable XDG_RUNTIME_DIR (where a Wayland client library would complain on
+    standard error). The display number no server has is far above those the
+    tests' servers take."""
+    base = {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR")}
+    return [("no display, no runtime folder", base),
+            ("a display without a server, no runtime folder", dict(base, DISPLAY=":99999")),
+            ("no display, a relative runtime folder", dict(base, XDG_RUNTIME_DIR="run"))]
+
+
+def check_no_display(case, program, own_stderr, args=(), cwd=None, env=None):
+    """In each of without_display_envs(), as a subtest: the program exits with
+    code 1 and standard error holds its own lines, own_stderr, and nothing else
+    (in a sanitizer run, a leak report would show; the list of suppressed
+    system-library leaks does not)."""
+    for name, base in without_display_envs():
+        with case.subTest(environment=name):
+            run_env = dict(base, **(env or {}))
+            if SANITIZED:
+                opts = run_env.get("LSAN_OPTIONS", "")
+                run_env["LSAN_OPTIONS"] = (opts + ":" if opts else "") + "print_suppressions=0"
+            p = Program(program, args, cwd=cwd, env=run_env)
+            try:
+                case.assertEqual(p.wait(20), 1)
+            finally:
+                p.kill()
+            case.assertEqual(p.stderr(), own_stderr)
 
 
 # ---------------------------------------------------------------------------

@@ -198,7 +198,7 @@ class EndOfTheDisplay(unittest.TestCase):
                     self.assertEqual(p.wait(20), 1)
                 finally:
                     p.kill()
-                self.assertIn("Error: the connection to the display was lost\n", p.stderr())
+                self.assertEqual(p.stderr().count("Error: the connection to the display was lost\n"), 1)
                 self.assertNotIn("abort", p.stderr().lower())
 
 

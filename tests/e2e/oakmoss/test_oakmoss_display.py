@@ -1,0 +1,28 @@
+"""oakmoss when its display ends under it, and without one: its own error
+line alone on standard error, exit code 1, and its log kept whole."""
+import unittest
+
+import e2e
+
+NO_DISPLAY = "Error: cannot open the window: no display\n"
+
+
+class OakmossDisplay(unittest.TestCase):
+    def test_a_lost_display_ends_it_with_one_line(self):
+        def start(d):
+            p = d.start("oakmoss")
+            return p, d.find_window("^Quor: Circles test$")
+
+        def ready(d, p, wid):
+            x, y, w, h = d.window_geometry(wid)
+            return d.screenshot().pixel(x + 400, y + 300) in {(0, 127, 0), (0, 128, 0)}
+
+        e2e.check_display_loss(self, start, ready,
+                               lambda how, p: e2e.check_quor_log(self, p.stdout()))
+
+    def test_without_a_display_only_its_own_line(self):
+        e2e.check_no_display(self, "oakmoss", NO_DISPLAY)
+
+
+if __name__ == "__main__":
+    unittest.main()
