@@ -141,7 +141,7 @@ void Start(uint16_t width, uint16_t height, uint8_t frequency, uint8_t antialias
     Log(LogStep, std::string("Ravenquill Start: [v1.0.1] [Date: ") + rqLocalDate() +
                      "] [Time: " + rqLocalTime() + "]");
     g_stopLinesDue = StopLines::Both;
-    xguard::SetLastWords(&WriteStopLines);
+    xguard::AddLastWords(&WriteStopLines);
 
     try {
         if (!CreateEngineWindow() || !CreateContext()) {
@@ -295,7 +295,7 @@ RQ_API void rqStart(uint16_t width, uint16_t height, uint8_t frequency, uint8_t 
     } catch (...) {
     }
     // The run's log is closed: a display lost from now on owes it nothing.
-    xguard::SetLastWords(nullptr);
+    xguard::RemoveLastWords(&rq::WriteStopLines);
     rq::g_stopLinesDue = rq::StopLines::None;
     rq::g_inStart = false;
 }

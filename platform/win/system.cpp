@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "win.h"
+#include "xguard.h"
 
 extern char** environ;
 
@@ -129,8 +130,10 @@ bool GroupAlive(int group) {
 constexpr int END_SIGNALS[] = {SIGTERM, SIGINT};
 struct sigaction gPrevious[2];
 
-// Only async-signal-safe calls: kill, waitpid, nanosleep, sigaction, raise.
-void EndGroupsOnSignal(int sig, siginfo_t* info, void* context) {
+// Ends every watched group: TERM, a short wait for them to go, then KILL.
+// Only async-signal-safe calls (kill, waitpid, nanosleep): it runs from the
+// signal handlers and as the last words of a lost display.
+void EndAllGroups() {
     const int savedErrno = errno;
     for (std::atomic<int>& g : gGroups)
         if (const int group = g.load(); group > 0)
@@ -153,6 +156,13 @@ void EndGroupsOnSignal(int sig, siginfo_t* info, void* context) {
     for (std::atomic<int>& g : gGroups)
         if (const int group = g.exchange(0); group > 0)
             kill(-group, SIGKILL);
+    errno = savedErrno;
+}
+
+// Only async-signal-safe calls: those of EndAllGroups, sigaction, raise.
+void EndGroupsOnSignal(int sig, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    EndAllGroups();
     // Then the signal does what it did before.
     const struct sigaction& prev = gPrevious[sig == SIGINT ? 1 : 0];
     if (prev.sa_flags & SA_SIGINFO) {
@@ -174,6 +184,8 @@ void InstallEndSignals() {
     if (installed)
         return;
     installed = true;
+    // A viewer that loses its display ends its commands as Escape would.
+    xguard::AddLastWords(&EndAllGroups);
     for (int i = 0; i < 2; ++i) {
         sigaction(END_SIGNALS[i], nullptr, &gPrevious[i]);
         // A signal this process ignores (a job started in the background) ends

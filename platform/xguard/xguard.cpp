@@ -23,7 +23,8 @@ namespace xguard {
 namespace {
 
 // Plain data only: the handlers may run while static objects are destroyed.
-std::atomic<LastWords> g_lastWords{nullptr};
+constexpr int MAX_LAST_WORDS = 4;
+std::atomic<LastWords> g_lastWords[MAX_LAST_WORDS];
 std::atomic<bool> g_ending{false};
 std::atomic<pthread_t> g_endingThread{};
 
@@ -47,8 +48,9 @@ void WriteAll(const char* text, size_t size) {
     const pthread_t self = pthread_self();
     if (!g_ending.exchange(true)) {
         g_endingThread.store(self);
-        if (LastWords words = g_lastWords.load())
-            words();
+        for (std::atomic<LastWords>& slot : g_lastWords)
+            if (LastWords words = slot.load())
+                words();
     } else if (!pthread_equal(g_endingThread.load(), self)) {
         for (;;)
             pause();
@@ -170,8 +172,20 @@ bool Install() {
     return installed;
 }
 
-void SetLastWords(LastWords lastWords) {
-    g_lastWords.store(lastWords);
+bool AddLastWords(LastWords lastWords) {
+    for (std::atomic<LastWords>& slot : g_lastWords) {
+        LastWords expected = nullptr;
+        if (slot.load() == lastWords || slot.compare_exchange_strong(expected, lastWords))
+            return true;
+    }
+    return false;
+}
+
+void RemoveLastWords(LastWords lastWords) {
+    for (std::atomic<LastWords>& slot : g_lastWords) {
+        LastWords expected = lastWords;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
 }
 
 void ConnectionLost() {

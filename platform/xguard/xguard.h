@@ -20,11 +20,14 @@ namespace xguard {
 // false when there is no Xlib to guard.
 bool Install();
 
-// Run once, before the report, on the thread that met the error (possibly
-// while the process is already exiting). It must only touch what outlives
-// everything: plain flags, files by name. nullptr clears it.
+// Run once each, in the order added, before the report, on the thread that
+// met the error (possibly while the process is already exiting). They must only
+// touch what outlives everything: plain flags, files by name, process ids.
+// Each layer that owes something at the end (a log's last lines, the commands
+// it started) adds its own; a few at most. False when every place is taken.
 using LastWords = void (*)();
-void SetLastWords(LastWords lastWords);
+bool AddLastWords(LastWords lastWords);
+void RemoveLastWords(LastWords lastWords);
 
 // The report and the end, for connections found dead outside Xlib's handlers
 // (a connection that can no longer be made).

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "win.h"
+#include "xguard.h"
 
 namespace {
 
@@ -150,6 +151,36 @@ TEST_F(ProcessFixture, ASignalThatEndsThisProcessEndsTheGroupToo) {
         WaitGone(child);
         WaitGone(shell);
     }
+}
+
+// A viewer that loses its display ends through the display guard, not a
+// signal: its commands go with it all the same.
+TEST_F(ProcessFixture, ALostDisplayEndsTheGroupToo) {
+    const pid_t viewer = fork();
+    ASSERT_GE(viewer, 0);
+    if (viewer == 0) {
+        win::Process p;
+        if (!p.Start(ParentAndChild(pidFile, true)))
+            _exit(3);
+        while (!p.Running())
+            win::Sleep(5);
+        std::ifstream wait;
+        for (;;) { // the child's pid written: the group is whole
+            wait.open(pidFile);
+            if (wait.is_open())
+                break;
+            win::Sleep(5);
+        }
+        xguard::ConnectionLost();
+    }
+    const int child = ChildPid();
+    const int shell = getpgid(child);
+    int status = 0;
+    ASSERT_EQ(waitpid(viewer, &status, 0), viewer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    WaitGone(child);
+    if (shell > 0)
+        WaitGone(shell);
 }
 
 } // namespace

@@ -94,6 +94,10 @@ void SayLastWords() {
     std::printf("last words\n");
 }
 
+void SayOtherLastWords() {
+    std::printf("other last words\n");
+}
+
 void SayLastWordsAndFailAgain() {
     std::printf("last words\n");
     xguard::ConnectionLost();
@@ -112,7 +116,7 @@ TEST(XGuard, ALostConnectionEndsWithOneLineAfterTheLastWords) {
          [] {
              if (!xguard::Install())
                  _exit(92);
-             xguard::SetLastWords(&SayLastWords);
+             xguard::AddLastWords(&SayLastWords);
              std::printf("0000000030 G OEngine.Update\n0000000030 G OEngine.Update done\n");
              XIOErrorHandler handler = InstalledHandler();
              if (!handler)
@@ -126,24 +130,33 @@ TEST(XGuard, ALostConnectionEndsWithOneLineAfterTheLastWords) {
              xguard::ConnectionLost();
          },
          "buffered"},
+        // Each layer that owes something says it, in the order they were added.
+        {"two layers",
+         [] {
+             xguard::AddLastWords(&SayLastWords);
+             xguard::AddLastWords(&SayOtherLastWords);
+             xguard::AddLastWords(&SayLastWords);
+             xguard::ConnectionLost();
+         },
+         "last words\nother last words\n"},
         {"cleared last words",
          [] {
-             xguard::SetLastWords(&SayLastWords);
-             xguard::SetLastWords(nullptr);
+             xguard::AddLastWords(&SayLastWords);
+             xguard::RemoveLastWords(&SayLastWords);
              xguard::ConnectionLost();
          },
          ""},
         // The last words meet the dead connection again: still one report.
         {"again from the last words",
          [] {
-             xguard::SetLastWords(&SayLastWordsAndFailAgain);
+             xguard::AddLastWords(&SayLastWordsAndFailAgain);
              xguard::ConnectionLost();
          },
          "last words\n"},
         // Two threads meet it at once: one report, one set of last words.
         {"two threads",
          [] {
-             xguard::SetLastWords(&SayLastWords);
+             xguard::AddLastWords(&SayLastWords);
              std::thread other([] { xguard::ConnectionLost(); });
              xguard::ConnectionLost();
          },
