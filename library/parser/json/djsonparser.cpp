@@ -151,9 +151,7 @@ public:
     void ReadDocument(TJson& json) {
         // Integer-heavy documents take three to four times their text as a tree.
         size_t expected = FExpected * 4;
-        if (!json.FStorage)
-            json.FStorage = TJsonStorage::Create(&json, expected);
-        FStorage = json.FStorage;
+        FStorage = json.Storage(expected);
         FStorage->ExpectBytes(expected);
         char c;
         SkipSpaces(c);
@@ -164,8 +162,7 @@ public:
         if (count) {
             void* items = FStorage->Allocate(count * sizeof(TRawItem));
             std::memcpy(items, FItems.At(0), count * sizeof(TRawItem));
-            json.FItems.FData = static_cast<TJsonItem*>(items);
-            json.FItems.FLength = json.FItems.FCapacity = uint32_t(count);
+            json.FItems.SetOut(static_cast<TJsonItem*>(items), uint32_t(count), uint32_t(count));
         }
     }
 
@@ -485,23 +482,21 @@ private:
     [[gnu::noinline]] PJson ReadObject(int32_t depth) {
         size_t base = FItems.Size();
         ReadItems(depth);
-        return MoveInto(FItems, base, FStorage->NewObject(uint32_t(FItems.Size() - base)));
+        return MoveInto<TJson>(FItems, base);
     }
 
     [[gnu::noinline]] PJsonArray ReadArray(int32_t depth) {
         size_t base = FValues.Size();
         ReadElements(depth);
-        return MoveInto(FValues, base, FStorage->NewArray(uint32_t(FValues.Size() - base)));
+        return MoveInto<TJsonArray>(FValues, base);
     }
 
-    // Moves the entries from base up into the container made for them.
+    // Moves the entries from base up into a container made for them.
     template <class TContainer, class TRaw, size_t N>
-    static TContainer* MoveInto(TStack<TRaw, N>& stack, size_t base, TContainer* container) {
+    TContainer* MoveInto(TStack<TRaw, N>& stack, size_t base) {
         size_t count = stack.Size() - base;
-        if (count)
-            std::memcpy(static_cast<void*>(container->FItems.FData), stack.At(base),
-                        count * sizeof(TRaw));
-        container->FItems.FLength = uint32_t(count);
+        auto* container =
+            FStorage->NewFilled<TContainer>(uint32_t(count), count ? stack.At(base) : nullptr);
         stack.Shrink(base);
         return container;
     }
