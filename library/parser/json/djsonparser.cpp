@@ -1,5 +1,10 @@
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +119,26 @@ private:
     size_t FSize = 0;
     size_t FCapacity = N;
 };
+
+// The first double quote or backslash in [p, end), or end: where a text stops being
+// a plain run of bytes. Sixteen bytes at a time where SSE2 is there.
+const uint8_t* FindQuoteOrBackslash(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
+        if (mask)
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    while (p != end && *p != '"' && *p != '\\')
+        ++p;
+    return p;
+}
 
 bool IsRegularFile(TStreamFile* file) {
     struct stat info;
@@ -288,9 +313,7 @@ private:
     // stream ends before the closing quote; FScratch then holds what was read.
     bool ReadString(uint64_t& bits) {
         // Most texts have no escape and end inside the window: no copy but the last.
-        const uint8_t* p = FCur;
-        while (p != FEnd && *p != '"' && *p != '\\')
-            ++p;
+        const uint8_t* p = FindQuoteOrBackslash(FCur, FEnd);
         if (p != FEnd && *p == '"') {
             size_t length = size_t(p - FCur);
             if (length <= TJsonText::INLINE_MAX && FEnd - FCur >= 8) {
@@ -314,56 +337,63 @@ private:
         return true;
     }
 
+    // The byte an escape stands for; e is the character after the backslash, hex the
+    // four after a "u".
+    static char Unescape(char e, const uint8_t* hex) {
+        switch (e) {
+        case 'b':
+            return char(8);
+        case 'f':
+            return char(12);
+        case 'n':
+            return char(10);
+        case 'r':
+            return char(13);
+        case 't':
+            return char(9);
+        case 'u': {
+            uint32_t code = 0;
+            for (int i = 0; i < 4; ++i)
+                code = code * 16 + HexDigitToInt(char(hex[i]));
+            // One byte per escape: the code itself below 256, "?" above.
+            return code < 256 ? char(code) : '?';
+        }
+        default:
+            return e;
+        }
+    }
+
     bool ReadEscapedString() {
         for (;;) {
-            const uint8_t* p = FCur;
-            while (p != FEnd && *p != '"' && *p != '\\')
-                ++p;
+            const uint8_t* p = FindQuoteOrBackslash(FCur, FEnd);
             FScratch.append(reinterpret_cast<const char*>(FCur), size_t(p - FCur));
+            if (FEnd - p >= 6 && *p == '\\') {
+                // The whole escape is in the window.
+                FScratch += Unescape(char(p[1]), p + 2);
+                FCur = p + (p[1] == 'u' ? 6 : 2);
+                continue;
+            }
             FCur = p;
             char c;
             if (!ReadChar(c))
                 return false;
             if (c == '"')
                 return true;
-            if (c != '\\') {
+            if (c != '\\') { // the window ended inside a run
                 FScratch += c;
                 continue;
             }
             if (!ReadChar(c))
                 return false;
-            switch (c) {
-            case 'b':
-                FScratch += char(8);
-                break;
-            case 'f':
-                FScratch += char(12);
-                break;
-            case 'n':
-                FScratch += char(10);
-                break;
-            case 'r':
-                FScratch += char(13);
-                break;
-            case 't':
-                FScratch += char(9);
-                break;
-            case 'u': {
-                std::string hex;
-                for (int i = 0; i < 4; ++i) {
-                    if (!ReadChar(c))
+            uint8_t hex[4] = {};
+            if (c == 'u')
+                for (uint8_t& digit : hex) {
+                    char h;
+                    if (!ReadChar(h))
                         return false;
-                    hex += c;
+                    digit = uint8_t(h);
                 }
-                // One byte per escape: the code itself below 256, "?" above.
-                uint32_t code = uint32_t(HexToInt(hex));
-                FScratch += code < 256 ? char(code) : '?';
-                break;
-            }
-            default:
-                FScratch += c;
-                break;
-            }
+            FScratch += Unescape(c, hex);
         }
     }
 

@@ -142,7 +142,7 @@ std::string MakeNested(size_t targetSize) {
     return doc;
 }
 
-// Records of texts in which every few words carry an escape: quotes, backslashes,
+// Records of texts in which every other word carries an escape: quotes, backslashes,
 // line breaks, tabs, slashes and \u escapes, as texts of dialogues and paths are.
 std::string MakeEscaped(size_t targetSize) {
     TWriter w;
@@ -159,7 +159,7 @@ std::string MakeEscaped(size_t targetSize) {
             if (k)
                 doc += ' ';
             doc += words[random.Below(15)];
-            if (random.Below(3) == 0)
+            if (random.Below(2) == 0)
                 doc += escapes[random.Below(7)];
         }
         doc += '"';
