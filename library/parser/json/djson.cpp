@@ -1,5 +1,8 @@
 #include "djson.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -391,6 +394,45 @@ void TJsonStorage::ExpectBytes(size_t bytes) {
     FNextBlock = std::max(FNextBlock, std::min(bytes, MAX_BLOCK));
 }
 
+namespace {
+
+#if defined(MADV_POPULATE_WRITE)
+bool Resident(uintptr_t page) {
+    unsigned char state = 0;
+    return mincore(reinterpret_cast<void*>(page), 1, &state) == 0 && (state & 1);
+}
+#endif
+
+// Maps the pages of [memory, memory + size) now, where the system can: the blocks of
+// a large document are written through at once, and a page fault apiece is what a
+// fresh process pays most for them. Memory the allocator had already used (both ends
+// mapped) is left as it is: walking its pages again costs more than it saves.
+void MapPages(void* memory, size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr size_t MIN_BYTES = size_t(64) << 10; // below that, a call costs more than it saves
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(memory) + size) & ~(page - 1);
+    if (to <= from || to - from < MIN_BYTES || (Resident(from) && Resident(to - page)))
+        return;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); // a hint
+#else
+    (void)memory;
+    (void)size;
+#endif
+}
+
+} // namespace
+
+void TJsonStorage::Prefault(size_t bytes) {
+    FPrefault = bytes;
+    if (bytes) {
+        size_t rest = std::min(bytes, size_t(FEnd - FCur));
+        MapPages(FCur, rest);
+        FPrefault -= rest;
+    }
+}
+
 void* TJsonStorage::AllocateBlock(size_t size) {
     size_t header = RoundUp8(sizeof(TBlock));
     // A large piece gets a block of its own, so the current block goes on serving
@@ -398,6 +440,11 @@ void* TJsonStorage::AllocateBlock(size_t size) {
     bool own = size > FNextBlock / 4;
     size_t total = own ? header + size : FNextBlock;
     auto* memory = static_cast<char*>(AllocateOrThrow(total));
+    if (FPrefault) {
+        size_t mapped = std::min(total, FPrefault);
+        MapPages(memory, mapped);
+        FPrefault -= mapped;
+    }
     FBlocks = new (memory) TBlock{FBlocks};
     if (!own) {
         FCur = memory + header + size;

@@ -435,6 +435,11 @@ public:
     // knows its input's size asks for fewer, larger blocks.
     void ExpectBytes(size_t bytes);
 
+    // The next this many bytes of blocks are about to be filled front to back (by a
+    // reader that knows its input's size): their pages are mapped in one go as each
+    // block is made, which costs far less than a fault per page. 0 stops it.
+    void Prefault(size_t bytes);
+
     // An empty object or array living here, for a value of this document, with room
     // for capacity entries. It is released with the document and never freed on its
     // own.
@@ -470,6 +475,7 @@ private:
     TBlock* FBlocks = nullptr;
     TRemembered* FRemembered = nullptr;
     size_t FNextBlock = 0;
+    size_t FPrefault = 0;
     uint32_t FId = 0;
 };
 

@@ -178,6 +178,7 @@ public:
         size_t expected = FExpected * 4;
         FStorage = json.Storage(expected);
         FStorage->ExpectBytes(expected);
+        FStorage->Prefault(expected);
         char c;
         SkipSpaces(c);
         if (c != '{')
@@ -189,6 +190,7 @@ public:
             std::memcpy(items, FItems.At(0), count * sizeof(TRawItem));
             json.FItems.SetOut(static_cast<TJsonItem*>(items), uint32_t(count), uint32_t(count));
         }
+        FStorage->Prefault(0);
     }
 
     // Hands back what was read ahead, so the stream stands right behind the document.
