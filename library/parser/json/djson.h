@@ -13,8 +13,16 @@
 // Add copies names and texts into the document's storage, so values added after
 // parsing live exactly as long as their document. An object or array of another
 // document must be copied, not added: its memory goes with that other document.
+//
+// Release. A document whose values all live in its storage is released by freeing
+// the storage's blocks, without visiting its values. Only an entry handed out for
+// change (by Add, Find of an item, the item iterators or non-const FItems) can come
+// to own something outside the storage (a text set in place, an object made with
+// Create); its container is remembered by the storage the first time, and Done
+// visits just the remembered containers' own entries.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -185,22 +193,60 @@ static_assert(sizeof(TJsonValue) == 16 && sizeof(TJsonItem) == 24, "keep documen
 static_assert(std::is_standard_layout_v<TJsonValue> && offsetof(TJsonValue, S) == 0,
               "S finds its value at its own address");
 
-// The growable array behind a container's FItems. Its memory belongs to the
-// container's document; the container grows it.
+// The entries behind a container's FItems, in its document's storage. A container
+// living in a storage keeps them right behind its 16-byte head (table pointer,
+// length, info word) until it grows; a document and a container that grew keep them
+// elsewhere and say where in the two fields after the info word, which then take
+// the room of the first entry.
+//
+// Non-const access hands entries out for change and so marks the list as handed
+// out (see Release above); reading through a const list does not.
 template <class T> struct TJsonList {
-    T* FData = nullptr;
     uint32_t FLength = 0;
-    uint32_t FCapacity = 0;
+    uint32_t FInfo = LIST_DOCUMENT | LIST_OUT; // storage id << LIST_ID_SHIFT | flags
 
-    T& operator[](size_t index) { return FData[index]; }
-    const T& operator[](size_t index) const { return FData[index]; }
-    T* begin() { return FData; }
-    T* end() { return FData + FLength; }
-    const T* begin() const { return FData; }
-    const T* end() const { return FData + FLength; }
+    static constexpr uint32_t LIST_DOCUMENT = 1; // a caller's document, not in a storage
+    static constexpr uint32_t LIST_OUT = 2;      // entries at FData (FCapacity of them)
+    static constexpr uint32_t LIST_TOUCHED = 4;  // handed out for change
+    static constexpr uint32_t LIST_ID_SHIFT = 3;
+
+    T& operator[](size_t index) { return begin()[index]; }
+    const T& operator[](size_t index) const { return Raw()[index]; }
+    T* begin() {
+        Touch();
+        return Raw();
+    }
+    T* end() { return Raw() + FLength; }
+    const T* begin() const { return Raw(); }
+    const T* end() const { return Raw() + FLength; }
     size_t size() const { return FLength; }
     bool empty() const { return FLength == 0; }
-    T* data() { return FData; }
+    T* data() { return begin(); }
+
+    // The entries without marking them handed out: for reading, and for the library's
+    // own writes that keep everything in the storage.
+    T* Raw() const { return FInfo & LIST_OUT ? FData : reinterpret_cast<T*>(InlineRoom()); }
+    uint32_t Capacity() const { return FInfo & LIST_OUT ? FCapacity : FLength; }
+    uint32_t StorageId() const { return FInfo >> LIST_ID_SHIFT; }
+    // Entries elsewhere from now on.
+    void SetOut(T* data, uint32_t length, uint32_t capacity) {
+        FData = data;
+        FLength = length;
+        FCapacity = capacity;
+        FInfo |= LIST_OUT;
+    }
+    // Where the entries of a container that has not grown begin.
+    void* InlineRoom() const { return const_cast<T**>(&FData); }
+    void Touch() {
+        if (!(FInfo & LIST_TOUCHED))
+            TouchOnce();
+    }
+
+private:
+    void TouchOnce();
+
+    T* FData = nullptr;     // with LIST_OUT, else the first entry's room
+    uint32_t FCapacity = 0; // with LIST_OUT
 };
 
 // What objects and arrays share: their entries, kept in their document's storage,
@@ -208,7 +254,6 @@ template <class T> struct TJsonList {
 template <class TEntry> struct TJsonContainer : TObject {
     using TEntryType = TEntry;
     TJsonList<TEntry> FItems;
-    TJsonStorage* FStorage = nullptr; // of the document this container belongs to
 
     TJsonContainer() = default;
     TJsonContainer(const TJsonContainer&) = delete;
@@ -220,19 +265,24 @@ template <class TEntry> struct TJsonContainer : TObject {
 
     // Empty; whatever it held is released first.
     void Init();
-    // Frees nested objects and arrays, and a document's storage; empties the entries.
+    // A document frees what its entries own and its storage. A container living in a
+    // storage is emptied, with the containers nested in it.
     void Done() override;
     int32_t Length() const { return int32_t(FItems.FLength); }
 
-    // The storage of this container's document (made on first use by a document).
-    // Clones and merges put the containers and texts they make there.
-    TJsonStorage* Storage();
+    // The storage of this container's document (made on first use by a document,
+    // with a first block for the bytes expected). Clones and merges put the
+    // containers and texts they make there.
+    TJsonStorage* Storage(size_t expectedBytes = 0);
     // True for a document: a container a caller made, not one living in a storage.
-    bool IsDocument() const;
-    // Frees what the entries own and empties them, leaving the storage alone.
+    bool IsDocument() const { return FItems.FInfo & TJsonList<TEntry>::LIST_DOCUMENT; }
+    // Frees what the entries own and empties them (nested containers of the storage
+    // too), leaving the storage alone.
     void ReleaseItems();
-    // Room for one more entry at the end, constructed empty.
+    // Room for one more entry at the end, constructed empty and handed out.
     TEntry* Append();
+    // The same for the library's own copies, which keep everything in the storage.
+    TEntry* AppendUntouched(TJsonStorage* storage);
 };
 
 // For-each over an object's items: for (PJsonItem item : *json).
@@ -275,6 +325,8 @@ struct TJson : TJsonContainer<TJsonItem> {
 
     // Exact, case-sensitive; the first match wins.
     bool Find(std::string_view name, PJsonItem& item);
+    // The same for reading only (nullptr when missing): nothing is handed out.
+    const TJsonItem* FindItem(std::string_view name) const;
     // Typed finds: true only for an item of the expected type.
     bool Find(std::string_view name, int32_t& value);
     bool Find(std::string_view name, std::string& value); // value emptied first
@@ -360,11 +412,15 @@ struct TJsonArray : TJsonContainer<TJsonValue> {
 // front to back and freed together when the document is done with them.
 class TJsonStorage {
 public:
-    // Made by a document for itself (root is the document's object or array); the
-    // first block is sized for the bytes expected, if known.
-    static TJsonStorage* Create(TObject* root, size_t expectedBytes = 0);
-    // Frees every block, this storage included.
+    // Made by a document for itself; the first block is sized for the bytes
+    // expected, if known.
+    static TJsonStorage* Create(size_t expectedBytes = 0);
+    // The storage with that id (of a container's info word).
+    static TJsonStorage* Of(uint32_t id);
+    // Frees what the entries of the containers handed out for change own outside,
+    // then every block, this storage included.
     void Release();
+    uint32_t Id() const { return FId; }
 
     // 8-byte aligned memory that lives until Release.
     void* Allocate(size_t size) {
@@ -379,10 +435,20 @@ public:
     // knows its input's size asks for fewer, larger blocks.
     void ExpectBytes(size_t bytes);
 
-    // An empty object or array living here, for a value of this document. It is
-    // released with the document and never freed on its own.
+    // The next this many bytes of blocks are about to be filled front to back (by a
+    // reader that knows its input's size): their pages are mapped in one go as each
+    // block is made, which costs far less than a fault per page. 0 stops it.
+    void Prefault(size_t bytes);
+
+    // An empty object or array living here, for a value of this document, with room
+    // for capacity entries. It is released with the document and never freed on its
+    // own.
     PJson NewObject(uint32_t capacity = 0);
     PJsonArray NewArray(uint32_t capacity = 0);
+    // An object or array of count entries right behind its head: copies of the
+    // entries given (the reader's, as plain bytes), or zeroed ones for a copy to fill.
+    template <class TContainer>
+    TContainer* NewFilled(uint32_t count, const void* entries = nullptr);
     // A copy of the text kept here (inline when short).
     TJsonText Text(std::string_view text) {
         TJsonText result;
@@ -391,19 +457,26 @@ public:
     }
     uint64_t TextBits(const char* text, size_t length);
 
-    TObject* Root() const { return FRoot; }
+    // A list of this storage handed out for change: Release visits its entries.
+    void Remember(void* list, bool object);
 
 private:
     struct TBlock {
         TBlock* Next;
     };
+    struct TRemembered {
+        uintptr_t List; // the list's address; bit 0 set for an object's
+        TRemembered* Next;
+    };
     void* AllocateBlock(size_t size);
 
-    TObject* FRoot = nullptr;
     char* FCur = nullptr;
     char* FEnd = nullptr;
     TBlock* FBlocks = nullptr;
+    TRemembered* FRemembered = nullptr;
     size_t FNextBlock = 0;
+    size_t FPrefault = 0;
+    uint32_t FId = 0;
 };
 
 // Shared empty defaults for chained lookups; never modify them.
@@ -481,6 +554,20 @@ inline uint64_t TJsonText::InlineBits(const char* text, size_t length) {
     return bits | (uint64_t(length) << 1) | 1;
 }
 
-template <class TEntry> inline bool TJsonContainer<TEntry>::IsDocument() const {
-    return !FStorage || FStorage->Root() == this;
+template <class TContainer>
+TContainer* TJsonStorage::NewFilled(uint32_t count, const void* entries) {
+    using TEntry = typename TContainer::TEntryType;
+    // The head takes 16 bytes; the entries' room also holds where they went once
+    // the container grows, so it is never smaller than that.
+    constexpr size_t HEAD = sizeof(void*) + 2 * sizeof(uint32_t);
+    size_t room = std::max(size_t(count) * sizeof(TEntry), sizeof(TContainer) - HEAD);
+    void* memory = Allocate(HEAD + room);
+    auto* container = new (memory) TContainer;
+    container->FItems.FInfo = FId << TJsonList<TEntry>::LIST_ID_SHIFT;
+    container->FItems.FLength = count;
+    if (entries)
+        std::memcpy(container->FItems.InlineRoom(), entries, size_t(count) * sizeof(TEntry));
+    else
+        std::memset(container->FItems.InlineRoom(), 0, room);
+    return container;
 }

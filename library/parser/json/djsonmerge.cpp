@@ -1,7 +1,9 @@
 #include "djsonmerge.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -10,9 +12,30 @@ void Out(const std::string& text) {
     std::fflush(stdout);
 }
 
-template <class TContainer> void CloneEntries(TContainer& target, const TContainer& source);
+void CloneValue(TJsonValue& target, const TJsonValue& source, TJsonStorage* storage);
 
-// target is a fresh entry of a container whose document keeps its memory in
+void CloneEntry(TJsonItem& target, const TJsonItem& source, TJsonStorage* storage) {
+    std::string_view name = source.Name.View();
+    target.Name.FBits = storage->TextBits(name.data(), name.size());
+    CloneValue(target.Value, source.Value, storage);
+}
+
+void CloneEntry(TJsonValue& target, const TJsonValue& source, TJsonStorage* storage) {
+    CloneValue(target, source, storage);
+}
+
+// A new container of the storage holding copies of source's entries.
+template <class TContainer>
+TContainer* CloneContainer(const TContainer& source, TJsonStorage* storage) {
+    const uint32_t n = source.FItems.FLength;
+    auto* copy = storage->NewFilled<TContainer>(n);
+    auto* entries = copy->FItems.Raw();
+    for (uint32_t i = 0; i < n; ++i)
+        CloneEntry(entries[i], std::as_const(source.FItems)[i], storage);
+    return copy;
+}
+
+// target is an empty entry of a container whose document keeps its memory in
 // storage: the copy's texts and nested containers go there too, so the copy lives
 // exactly as long as that document and shares nothing with the source.
 void CloneValue(TJsonValue& target, const TJsonValue& source, TJsonStorage* storage) {
@@ -25,18 +48,10 @@ void CloneValue(TJsonValue& target, const TJsonValue& source, TJsonStorage* stor
     }
     switch (source._Type) {
     case JSON_OBJECT:
-        target.O = nullptr;
-        if (source.O) {
-            target.O = storage->NewObject(uint32_t(source.O->Length()));
-            CloneEntries(*target.O, *source.O);
-        }
+        target.O = source.O ? CloneContainer(*source.O, storage) : nullptr;
         break;
     case JSON_ARRAY:
-        target.A = nullptr;
-        if (source.A) {
-            target.A = storage->NewArray(uint32_t(source.A->Length()));
-            CloneEntries(*target.A, *source.A);
-        }
+        target.A = source.A ? CloneContainer(*source.A, storage) : nullptr;
         break;
     default:
         target.FText = source.FText; // the scalar's bits, whichever member holds them
@@ -44,27 +59,27 @@ void CloneValue(TJsonValue& target, const TJsonValue& source, TJsonStorage* stor
     }
 }
 
-void CloneEntry(TJson& target, const TJsonItem& item) {
-    // The name is read before the append: appending may move target's entries.
-    std::string_view name = item.Name.View();
-    PJsonItem copy = target.Append();
-    TJsonStorage* storage = target.Storage();
-    copy->Name.FBits = storage->TextBits(name.data(), name.size());
-    CloneValue(copy->Value, item.Value, storage);
-}
-
-void CloneEntry(TJsonArray& target, const TJsonValue& value) {
-    PJsonValue copy = target.Append();
-    CloneValue(*copy, value, target.Storage());
+// Appends a copy of the entry. What is copied lives in the storage, so the target
+// is not marked as handed out. The copy is made before the append, which may move
+// the entries (the source may be one of them).
+template <class TContainer>
+void AppendCopy(TContainer& target, const typename TContainer::TEntryType& source,
+                TJsonStorage* storage) {
+    typename TContainer::TEntryType copy{};
+    CloneEntry(copy, source, storage);
+    auto* entry = target.AppendUntouched(storage);
+    std::memcpy(static_cast<void*>(entry), static_cast<const void*>(&copy), sizeof copy);
+    std::memset(static_cast<void*>(&copy), 0, sizeof copy); // the storage's now
 }
 
 // Appends copies of all of source's entries. The count is taken first and entries
 // are read by index, so a container copied into itself (or into one of its own
 // nested containers) gets each entry once, and a list that grows stays readable.
-template <class TContainer> void CloneEntries(TContainer& target, const TContainer& source) {
-    const int32_t n = source.Length();
-    for (int32_t i = 0; i < n; ++i)
-        CloneEntry(target, source.FItems[size_t(i)]);
+template <class TContainer> void AppendCopies(TContainer& target, const TContainer& source) {
+    TJsonStorage* storage = target.Storage();
+    const uint32_t n = source.FItems.FLength;
+    for (uint32_t i = 0; i < n; ++i)
+        AppendCopy(target, std::as_const(source.FItems)[i], storage);
 }
 
 // A value outside any document: its text is a heap copy it owns, its nested object
@@ -119,15 +134,28 @@ void TJsonItem::CloneFrom(const TJsonItem& item) {
     Name = std::move(name);
 }
 
-PJson TJson::Clone() {
-    PJson copy = Create();
-    if (FItems.FLength) {
-        copy->FItems.FData = static_cast<TJsonItem*>(
-            copy->Storage()->Allocate(size_t(FItems.FLength) * sizeof(TJsonItem)));
-        copy->FItems.FCapacity = FItems.FLength;
+namespace {
+
+// A document of its own holding copies of all of source's entries.
+template <class TContainer> TContainer* CloneDocument(const TContainer& source) {
+    using TEntry = typename TContainer::TEntryType;
+    auto* copy = new TContainer;
+    const uint32_t n = source.FItems.FLength;
+    if (n) {
+        TJsonStorage* storage = copy->Storage();
+        auto* entries = static_cast<TEntry*>(storage->Allocate(size_t(n) * sizeof(TEntry)));
+        std::memset(static_cast<void*>(entries), 0, size_t(n) * sizeof(TEntry));
+        for (uint32_t i = 0; i < n; ++i)
+            CloneEntry(entries[i], std::as_const(source.FItems)[i], storage);
+        copy->FItems.SetOut(entries, n, n);
     }
-    CloneEntries(*copy, *this);
     return copy;
+}
+
+} // namespace
+
+PJson TJson::Clone() {
+    return CloneDocument(*this);
 }
 
 void TJson::Merge(PJson other) {
@@ -140,12 +168,12 @@ void TJson::Merge(PJson other) {
     }
     const int32_t n = other->Length();
     for (int32_t i = 0; i < n; ++i) {
-        const TJsonItem& theirs = other->FItems[size_t(i)];
-        PJsonItem own = nullptr;
-        if (Find(theirs.Name.View(), own))
-            MergeJsonValue(theirs.Value, own->Value);
+        const TJsonItem& theirs = std::as_const(other->FItems)[size_t(i)];
+        // The merge keeps everything in the storage, so the item is not handed out.
+        if (const TJsonItem* own = FindItem(theirs.Name.View()))
+            MergeJsonValue(theirs.Value, const_cast<TJsonItem*>(own)->Value);
         else
-            CloneEntry(*this, theirs);
+            AppendCopy(*this, theirs, Storage());
     }
 }
 
@@ -160,18 +188,11 @@ PJsonItem TJson::Add(const TJsonItem& item) {
 }
 
 PJsonArray TJsonArray::Clone() {
-    PJsonArray copy = Create();
-    if (FItems.FLength) {
-        copy->FItems.FData = static_cast<TJsonValue*>(
-            copy->Storage()->Allocate(size_t(FItems.FLength) * sizeof(TJsonValue)));
-        copy->FItems.FCapacity = FItems.FLength;
-    }
-    CloneEntries(*copy, *this);
-    return copy;
+    return CloneDocument(*this);
 }
 
 void TJsonArray::Merge(PJsonArray other) {
-    CloneEntries(*this, *other);
+    AppendCopies(*this, *other);
 }
 
 int32_t TJsonArray::High() const {
@@ -179,23 +200,26 @@ int32_t TJsonArray::High() const {
 }
 
 std::string TJsonArray::Get(int32_t index, const std::string& defaultValue) {
-    if (index < 0 || index > High() || FItems[size_t(index)]._Type != JSON_STRING)
+    const TJsonList<TJsonValue>& items = FItems;
+    if (index < 0 || index > High() || items[size_t(index)]._Type != JSON_STRING)
         return defaultValue;
-    return std::string(FItems[size_t(index)].S.View());
+    return std::string(items[size_t(index)].S.View());
 }
 
 bool TJsonArray::Find(int32_t index, std::string& text) {
     text.clear();
-    if (index < 0 || index > High() || FItems[size_t(index)]._Type != JSON_STRING)
+    const TJsonList<TJsonValue>& items = FItems;
+    if (index < 0 || index > High() || items[size_t(index)]._Type != JSON_STRING)
         return false;
-    text = FItems[size_t(index)].S.View();
+    text = items[size_t(index)].S.View();
     return true;
 }
 
 PJson TJsonArray::Get(int32_t index, PJson defaultValue) {
-    if (index < 0 || index > High() || FItems[size_t(index)]._Type != JSON_OBJECT)
+    const TJsonList<TJsonValue>& items = FItems;
+    if (index < 0 || index > High() || items[size_t(index)]._Type != JSON_OBJECT)
         return defaultValue;
-    return FItems[size_t(index)].O;
+    return items[size_t(index)].O;
 }
 
 void DumpJson(PJson json) {

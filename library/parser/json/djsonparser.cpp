@@ -1,5 +1,10 @@
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +120,26 @@ private:
     size_t FCapacity = N;
 };
 
+// The first double quote or backslash in [p, end), or end: where a text stops being
+// a plain run of bytes. Sixteen bytes at a time where SSE2 is there.
+const uint8_t* FindQuoteOrBackslash(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
+        if (mask)
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    while (p != end && *p != '"' && *p != '\\')
+        ++p;
+    return p;
+}
+
 bool IsRegularFile(TStreamFile* file) {
     struct stat info;
     return file->F && fstat(fileno(file->F), &info) == 0 && S_ISREG(info.st_mode);
@@ -151,10 +176,9 @@ public:
     void ReadDocument(TJson& json) {
         // Integer-heavy documents take three to four times their text as a tree.
         size_t expected = FExpected * 4;
-        if (!json.FStorage)
-            json.FStorage = TJsonStorage::Create(&json, expected);
-        FStorage = json.FStorage;
+        FStorage = json.Storage(expected);
         FStorage->ExpectBytes(expected);
+        FStorage->Prefault(expected);
         char c;
         SkipSpaces(c);
         if (c != '{')
@@ -164,9 +188,9 @@ public:
         if (count) {
             void* items = FStorage->Allocate(count * sizeof(TRawItem));
             std::memcpy(items, FItems.At(0), count * sizeof(TRawItem));
-            json.FItems.FData = static_cast<TJsonItem*>(items);
-            json.FItems.FLength = json.FItems.FCapacity = uint32_t(count);
+            json.FItems.SetOut(static_cast<TJsonItem*>(items), uint32_t(count), uint32_t(count));
         }
+        FStorage->Prefault(0);
     }
 
     // Hands back what was read ahead, so the stream stands right behind the document.
@@ -291,9 +315,7 @@ private:
     // stream ends before the closing quote; FScratch then holds what was read.
     bool ReadString(uint64_t& bits) {
         // Most texts have no escape and end inside the window: no copy but the last.
-        const uint8_t* p = FCur;
-        while (p != FEnd && *p != '"' && *p != '\\')
-            ++p;
+        const uint8_t* p = FindQuoteOrBackslash(FCur, FEnd);
         if (p != FEnd && *p == '"') {
             size_t length = size_t(p - FCur);
             if (length <= TJsonText::INLINE_MAX && FEnd - FCur >= 8) {
@@ -317,56 +339,63 @@ private:
         return true;
     }
 
+    // The byte an escape stands for; e is the character after the backslash, hex the
+    // four after a "u".
+    static char Unescape(char e, const uint8_t* hex) {
+        switch (e) {
+        case 'b':
+            return char(8);
+        case 'f':
+            return char(12);
+        case 'n':
+            return char(10);
+        case 'r':
+            return char(13);
+        case 't':
+            return char(9);
+        case 'u': {
+            uint32_t code = 0;
+            for (int i = 0; i < 4; ++i)
+                code = code * 16 + HexDigitToInt(char(hex[i]));
+            // One byte per escape: the code itself below 256, "?" above.
+            return code < 256 ? char(code) : '?';
+        }
+        default:
+            return e;
+        }
+    }
+
     bool ReadEscapedString() {
         for (;;) {
-            const uint8_t* p = FCur;
-            while (p != FEnd && *p != '"' && *p != '\\')
-                ++p;
+            const uint8_t* p = FindQuoteOrBackslash(FCur, FEnd);
             FScratch.append(reinterpret_cast<const char*>(FCur), size_t(p - FCur));
+            if (FEnd - p >= 6 && *p == '\\') {
+                // The whole escape is in the window.
+                FScratch += Unescape(char(p[1]), p + 2);
+                FCur = p + (p[1] == 'u' ? 6 : 2);
+                continue;
+            }
             FCur = p;
             char c;
             if (!ReadChar(c))
                 return false;
             if (c == '"')
                 return true;
-            if (c != '\\') {
+            if (c != '\\') { // the window ended inside a run
                 FScratch += c;
                 continue;
             }
             if (!ReadChar(c))
                 return false;
-            switch (c) {
-            case 'b':
-                FScratch += char(8);
-                break;
-            case 'f':
-                FScratch += char(12);
-                break;
-            case 'n':
-                FScratch += char(10);
-                break;
-            case 'r':
-                FScratch += char(13);
-                break;
-            case 't':
-                FScratch += char(9);
-                break;
-            case 'u': {
-                std::string hex;
-                for (int i = 0; i < 4; ++i) {
-                    if (!ReadChar(c))
+            uint8_t hex[4] = {};
+            if (c == 'u')
+                for (uint8_t& digit : hex) {
+                    char h;
+                    if (!ReadChar(h))
                         return false;
-                    hex += c;
+                    digit = uint8_t(h);
                 }
-                // One byte per escape: the code itself below 256, "?" above.
-                uint32_t code = uint32_t(HexToInt(hex));
-                FScratch += code < 256 ? char(code) : '?';
-                break;
-            }
-            default:
-                FScratch += c;
-                break;
-            }
+            FScratch += Unescape(c, hex);
         }
     }
 
@@ -485,23 +514,21 @@ private:
     [[gnu::noinline]] PJson ReadObject(int32_t depth) {
         size_t base = FItems.Size();
         ReadItems(depth);
-        return MoveInto(FItems, base, FStorage->NewObject(uint32_t(FItems.Size() - base)));
+        return MoveInto<TJson>(FItems, base);
     }
 
     [[gnu::noinline]] PJsonArray ReadArray(int32_t depth) {
         size_t base = FValues.Size();
         ReadElements(depth);
-        return MoveInto(FValues, base, FStorage->NewArray(uint32_t(FValues.Size() - base)));
+        return MoveInto<TJsonArray>(FValues, base);
     }
 
-    // Moves the entries from base up into the container made for them.
+    // Moves the entries from base up into a container made for them.
     template <class TContainer, class TRaw, size_t N>
-    static TContainer* MoveInto(TStack<TRaw, N>& stack, size_t base, TContainer* container) {
+    TContainer* MoveInto(TStack<TRaw, N>& stack, size_t base) {
         size_t count = stack.Size() - base;
-        if (count)
-            std::memcpy(static_cast<void*>(container->FItems.FData), stack.At(base),
-                        count * sizeof(TRaw));
-        container->FItems.FLength = uint32_t(count);
+        auto* container =
+            FStorage->NewFilled<TContainer>(uint32_t(count), count ? stack.At(base) : nullptr);
         stack.Shrink(base);
         return container;
     }

@@ -1,6 +1,8 @@
 #include "djson.h"
 #include "dstrnum.h"
 
+#include <utility>
+
 namespace {
 
 void AppendArray(std::string& out, PJsonArray array);
@@ -47,7 +49,7 @@ void AppendValue(std::string& out, const TJsonValue& value) {
 void AppendObject(std::string& out, PJson json) {
     out += "{ ";
     bool first = true;
-    for (const TJsonItem& item : json->FItems) {
+    for (const TJsonItem& item : std::as_const(json->FItems)) {
         if (!first)
             out += ", ";
         first = false;
@@ -61,7 +63,7 @@ void AppendObject(std::string& out, PJson json) {
 void AppendArray(std::string& out, PJsonArray array) {
     out += "[ ";
     bool first = true;
-    for (const TJsonValue& value : array->FItems) {
+    for (const TJsonValue& value : std::as_const(array->FItems)) {
         if (!first)
             out += ", ";
         first = false;

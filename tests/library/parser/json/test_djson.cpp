@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "djson.h"
+#include "djsonmerge.h"
 #include "dstreammem.h"
 
 namespace {
@@ -293,6 +300,175 @@ TEST(DJsonDocument, FreeingANestedContainerOnlyEmptiesIt) {
     json.Add("never filled", JSON_OBJECT);
     json.Add("nor this", JSON_ARRAY);
     json.Done();
+}
+
+// A parsed document is released by freeing its storage, without visiting its values;
+// whatever a value comes to own outside the storage after parsing is still freed with
+// it. Every way of reaching a value inside the document for change, times every kind
+// of value that lives outside; LeakSanitizer reports whatever is left behind.
+TEST(DJsonDocument, ValuesOutsideTheStorageAreFreedWithTheDocument) {
+    const char* text = "{list: [1, 2, [3]], obj: {k: 1, deep: {x: 2}}, empty: [], none: {}}";
+    using TReach = std::function<PJsonValue(TJson&)>;
+    const std::pair<const char*, TReach> reaches[] = {
+        {"found item",
+         [](TJson& json) {
+             PJsonItem item = nullptr;
+             EXPECT_TRUE(json.Get("obj", EmptyJson())->Find("k", item));
+             return &item->Value;
+         }},
+        {"object iterator",
+         [](TJson& json) {
+             for (PJsonItem item : *json.Get("obj", EmptyJson())->Get("deep", EmptyJson()))
+                 return &item->Value;
+             return PJsonValue(nullptr);
+         }},
+        {"object enumerator",
+         [](TJson& json) {
+             TJsonEnumerator e = json.Get("obj", EmptyJson())->GetEnumerator();
+             EXPECT_TRUE(e.MoveNext() && e.MoveNext()); // "deep", an object
+             return &e.Item->Value;
+         }},
+        {"array entries",
+         [](TJson& json) { return &json.Get("list", EmptyJsonArray())->FItems[2]; }},
+        {"array added to",
+         [](TJson& json) {
+             TJsonValue null;
+             return json.Get("empty", EmptyJsonArray())->Add(&null);
+         }},
+        {"object added to",
+         [](TJson& json) { return &json.Get("none", EmptyJson())->Add("n", JSON_NULL)->Value; }},
+    };
+    using TPut = std::function<void(TJsonValue&)>;
+    const std::pair<TPut, const char*> puts[] = {
+        {[](TJsonValue& v) {
+             v._Type = JSON_STRING;
+             v.S = "a text long enough for the heap";
+         },
+         "\"a text long enough for the heap\""},
+        {[](TJsonValue& v) {
+             v._Type = JSON_OBJECT;
+             v.O = TJson::Create();
+             v.O->Add("inner", "a text of an object of its own");
+         },
+         "{ \"inner\" : \"a text of an object of its own\" }"},
+        {[](TJsonValue& v) {
+             v._Type = JSON_ARRAY;
+             v.A = TJsonArray::Create();
+             TJsonValue element = TextValue("a text of an array of its own");
+             v.A->Add(&element);
+         },
+         "[ \"a text of an array of its own\" ]"},
+        {[](TJsonValue& v) {
+             TJson source;
+             source.Init();
+             source.Add("copied", "a text of a copy, long enough")->Add("more", TJson::Create());
+             TJsonValue value;
+             value._Type = JSON_OBJECT;
+             value.O = &source;
+             CloneJsonValue(value, v);
+             value._Type = JSON_NULL; // source is not the value's to free
+             source.Done();
+         },
+         "{ \"copied\" : \"a text of a copy, long enough\", \"more\" : {  } }"},
+    };
+    for (const auto& [how, reach] : reaches)
+        for (const auto& [put, shown] : puts) {
+            TJson json;
+            json.Init();
+            ParseText(text, json);
+            PJsonValue value = reach(json);
+            ASSERT_NE(value, nullptr) << how;
+            value->Release(); // whatever it held goes with the document
+            put(*value);
+            EXPECT_NE(JsonToString(&json).find(shown), std::string::npos) << how << ": " << shown;
+            json.Done();
+        }
+}
+
+TEST(DJsonDocument, ItemsRenamedOrReplacedAreFreedWithTheDocument) {
+    TJson json;
+    json.Init();
+    ParseText("{obj: {a: 1, b: {c: [2]}}, other: {name: \"a name's value\"}}", json);
+    TJson source;
+    source.Init();
+    source.Add("a source item with a long name", TJson::Create())->Add("x", "y");
+    for (PJsonItem item : *json.Get("obj", EmptyJson())) {
+        if (item->Name == "a")
+            item->Name = "renamed to a name of some length";
+        else
+            item->CloneFrom(source.FItems[0]);
+    }
+    EXPECT_EQ(JsonToString(json.Get("obj", EmptyJson())),
+              "{ \"renamed to a name of some length\" : 1, "
+              "\"a source item with a long name\" : {  } }");
+    source.Done();
+    json.Done();
+}
+
+TEST(DJsonDocument, FreeingAChangedNestedContainerFreesOnce) {
+    // Emptied on its own first, then released with the document: nothing is freed twice.
+    TJson json;
+    json.Init();
+    ParseText("{obj: {deep: {x: 1, y: [1, 2]}}, n: 3}", json);
+    PJson obj = json.Get("obj", EmptyJson());
+    PJson deep = obj->Get("deep", EmptyJson());
+    PJsonItem item = nullptr;
+    ASSERT_TRUE(deep->Find("x", item));
+    item->Value._Type = JSON_OBJECT;
+    item->Value.O = TJson::Create();
+    item->Value.O->Add("k", "a text inside an object of its own");
+    PJsonArray y = deep->Get("y", EmptyJsonArray());
+    y->FItems[0]._Type = JSON_STRING;
+    y->FItems[0].S = "a text set in place, long enough";
+    TObject::Free(obj);
+    EXPECT_EQ(obj->Length(), 0);
+    EXPECT_EQ(deep->Length(), 0); // nested containers are emptied with it
+    EXPECT_EQ(y->Length(), 0);
+    EXPECT_EQ(json.Get("n", 0), 3);
+    json.Done();
+}
+
+TEST(DJsonDocument, EmptyContainersGrow) {
+    TJson json;
+    json.Init();
+    ParseText("{a: [], b: {}, c: [[], {}]}", json);
+    PJsonArray a = json.Get("a", EmptyJsonArray());
+    PJson b = json.Get("b", EmptyJson());
+    for (int i = 0; i < 10; ++i) {
+        TJsonValue v = IntValue(i);
+        a->Add(&v);
+        b->Add("n" + std::to_string(i), &v);
+    }
+    EXPECT_EQ(JsonArrayToString(a), "[ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 ]");
+    EXPECT_EQ(b->Get("n9", -1), 9);
+    EXPECT_EQ(JsonArrayToString(json.Get("c", EmptyJsonArray())), "[ [  ], {  } ]");
+    json.Done();
+}
+
+TEST(DJsonDocument, ManyDocumentsAtOnce) {
+    // Containers find their document's storage by a number; numbers of released
+    // documents are given out again.
+    std::vector<PJson> documents;
+    std::mt19937 random(7);
+    for (int round = 0; round < 2; ++round) {
+        while (documents.size() < 2500) {
+            PJson json = TJson::Create();
+            ParseText("{sub: {}}", *json);
+            documents.push_back(json);
+        }
+        const std::string name = "round " + std::to_string(round);
+        for (size_t i = 0; i < documents.size(); ++i)
+            documents[i]->Get("sub", EmptyJson())->Add(name, std::to_string(i) + " of them");
+        for (size_t i = 0; i < documents.size(); ++i)
+            ASSERT_EQ(documents[i]->Get("sub", EmptyJson())->Get(name, ""),
+                      std::to_string(i) + " of them");
+        std::shuffle(documents.begin(), documents.end(), random);
+        for (size_t i = 0; i < documents.size() / 2; ++i)
+            TObject::Free(documents[i]);
+        documents.erase(documents.begin(), documents.begin() + long(documents.size() / 2));
+    }
+    for (PJson json : documents)
+        TObject::Free(json);
 }
 
 TEST(DJsonDocument, ParsingAgainReleasesTheOldTree) {
