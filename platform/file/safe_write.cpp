@@ -35,12 +35,18 @@ std::string FolderOf(const std::string& path) {
 // The file a chain of symbolic links leads to (the path itself when it is no
 // link); a dangling link leads to the file it names. Relative links count
 // from the link's own folder. Errors are left to the steps that follow.
-std::string FollowLinks(std::string path) {
+// *found tells whether the returned path names an entry, which *st then
+// describes (no further look-up needed); false after a failed read of a link.
+std::string FollowLinks(std::string path, struct stat* st, bool* found) {
+    *found = false;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::lstat(path.c_str(), st) != 0)
             return path;
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        if (!S_ISLNK(st->st_mode)) {
+            *found = true;
+            return path;
+        }
+        std::string link(static_cast<size_t>(st->st_size > 0 ? st->st_size : 255) + 1, '\0');
         ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
         if (n <= 0 || static_cast<size_t>(n) >= link.size())
             return path;
@@ -85,29 +91,14 @@ bool UnnamedAvailable() {
     return proc && gUnnamedAllowed.load(std::memory_order_relaxed);
 }
 
-// Asks the kernel to start writing a file's data out now, so a later sync
-// of many files waits for writes that are already under way.
-void StartWriteback(int fd) {
-#ifdef __linux__
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)fd;
-#endif
-}
-
-void WaitWriteback(int fd) {
-#ifdef __linux__
-    ::sync_file_range(
-        fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-#else
-    (void)fd;
-#endif
-}
-
 } // namespace
 
 SystemCalls& Calls() {
-    static SystemCalls calls{&::write, &::fsync, &::rename};
+#ifdef __linux__
+    static SystemCalls calls{&::write, &::fsync, &::syncfs, &::rename};
+#else
+    static SystemCalls calls{&::write, &::fsync, [](int) { return errno = ENOSYS, -1; }, &::rename};
+#endif
     return calls;
 }
 
@@ -178,11 +169,10 @@ bool File::Open(const std::string& path, const Options& options) {
     step_ = Step::None;
     if (path.empty())
         return Fail(Step::Open, ENOENT);
-    target_ = FollowLinks(path);
-    folder_ = FolderOf(target_);
-
     struct stat old {};
-    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    bool exists = false;
+    target_ = FollowLinks(path, &old, &exists);
+    folder_ = FolderOf(target_);
     if (exists) {
         if (S_ISDIR(old.st_mode))
             return Fail(Step::Open, EISDIR);
@@ -402,18 +392,40 @@ void Batch::End(bool keep) {
     std::unique_ptr<Pending> pending = std::move(current_);
     if (!keep)
         return; // the file drops its temporary
-    StartWriteback(pending->file->Fd());
     pending_.push_back(std::move(*pending));
     if (pending_.size() >= maxOpen_)
         Flush();
 }
 
 void Batch::Flush() {
-    // Every write was issued: wait for the data of all, sync all, then rename.
-    for (Pending& p : pending_)
-        WaitWriteback(p.file->Fd());
-    cheapSyncs_ =
-        SyncTogether(pending_.size(), cheapSyncs_, [this](size_t i) { pending_[i].file->Sync(); });
+    // Every write was issued: sync all, then rename. One sync per file system,
+    // through the file opened first on it (a sync of the file system reports
+    // the write failures met there since that file was opened).
+    std::vector<std::pair<dev_t, File*>> files; // written whole, with their file system
+    std::vector<std::pair<dev_t, int>> first;
+    for (Pending& p : pending_) {
+        struct stat st {};
+        if (!p.file->IsOpen() || p.file->failed_)
+            continue;
+        const dev_t dev = ::fstat(p.file->Fd(), &st) == 0 ? st.st_dev : dev_t(-1);
+        files.emplace_back(dev, p.file.get());
+        if (dev != dev_t(-1) &&
+            std::none_of(first.begin(), first.end(), [&](const auto& f) { return f.first == dev; }))
+            first.emplace_back(dev, p.file->Fd());
+    }
+    std::vector<dev_t> synced;
+    for (const auto& [dev, fd] : first)
+        if (Calls().syncfs(fd) == 0)
+            synced.push_back(dev);
+    std::vector<File*> own;
+    for (const auto& [dev, file] : files) {
+        if (std::find(synced.begin(), synced.end(), dev) != synced.end())
+            file->synced_ = true;
+        else
+            own.push_back(file);
+    }
+    // Where that failed, each file on its own: the failure is found on its file.
+    cheapSyncs_ = SyncTogether(own.size(), cheapSyncs_, [&](size_t i) { own[i]->Sync(); });
     for (Pending& p : pending_) {
         if (!p.file->IsOpen()) {
             failed_(p.label, p.file->FailedStep(), p.file->Error());

@@ -75,6 +75,8 @@ public:
     Step FailedStep() const { return step_; }
 
 private:
+    friend class Batch; // marks files synced by a sync of their file system
+
     bool Fail(Step step, int error);
     bool CreateNamed();
 
@@ -102,11 +104,14 @@ bool IsTemporaryName(std::string_view name);
 
 // Many files made durable together, as an extraction writes them: each is
 // written beside its target, then all are synced in one pass after all their
-// writes were issued (each on its own; several at a time where a sync waits
-// for the disk), then renamed into place, and each folder is synced once at
-// the end. So a crash leaves every target whole, old or new. At most maxOpen
-// files wait at a time (each holds a descriptor); a full batch is synced and
-// renamed before the next file starts.
+// writes were issued, then renamed into place, and each folder is synced once
+// at the end. So a crash leaves every target whole, old or new. The one pass
+// is a sync of each file system the files are on (a file's own sync costs a
+// journal commit and a flush of the disk's cache apiece); where that reports
+// a failure, or cannot be had, each file is synced on its own (several at a
+// time where a sync waits for the disk), so a failure still belongs to its
+// file. At most maxOpen files wait at a time (each holds a descriptor); a
+// full batch is synced and renamed before the next file starts.
 class Batch {
 public:
     // Called for a file that failed after it was ended: its label, the step
@@ -149,6 +154,7 @@ private:
 struct SystemCalls {
     ssize_t (*write)(int fd, const void* data, size_t size);
     int (*fsync)(int fd);
+    int (*syncfs)(int fd);
     int (*rename)(const char* from, const char* to);
 };
 SystemCalls& Calls();

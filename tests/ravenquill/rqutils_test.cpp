@@ -482,7 +482,7 @@ protected:
     void SetUp() override {
         Steps::log.clear();
         Steps::failing.clear();
-        safe_write::Calls() = {&Steps::Write, &Steps::Fsync, &Steps::Rename};
+        safe_write::Calls() = {&Steps::Write, &Steps::Fsync, &::syncfs, &Steps::Rename};
         WriteFile(dir / "save.dat", std::string("old"));
     }
     void TearDown() override { safe_write::Calls() = saved; }

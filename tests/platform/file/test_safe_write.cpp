@@ -99,7 +99,9 @@ TEST_P(SafeWrite, RefusalsNameTheirReason) {
 struct Recorder {
     static inline std::mutex mutex;
     static inline std::vector<std::string> log;
-    static inline std::string failRenameOf; // a target whose rename fails
+    static inline std::string failRenameOf;  // a target whose rename fails
+    static inline int syncfsError = 0;       // a sync of the file system fails so
+    static inline off_t failSyncOfSize = -1; // a temporary of this size fails its sync
 
     static std::string NameOf(int fd) {
         char buf[4096];
@@ -113,7 +115,20 @@ struct Recorder {
         log.push_back(S_ISDIR(st.st_mode)
                           ? "sync folder " + fs::path(NameOf(fd)).filename().string()
                           : "sync file");
+        if (!S_ISDIR(st.st_mode) && st.st_size == failSyncOfSize) {
+            errno = EIO;
+            return -1;
+        }
         return ::fsync(fd);
+    }
+    static int Syncfs(int fd) {
+        std::lock_guard<std::mutex> lock(mutex);
+        log.push_back("sync all");
+        if (syncfsError) {
+            errno = syncfsError;
+            return -1;
+        }
+        return ::syncfs(fd);
     }
     static int Rename(const char* from, const char* to) {
         const std::string name = fs::path(to).filename().string();
@@ -133,9 +148,12 @@ protected:
         SafeWrite::SetUp();
         saved = safe_write::Calls();
         safe_write::Calls().fsync = &Recorder::Fsync;
+        safe_write::Calls().syncfs = &Recorder::Syncfs;
         safe_write::Calls().rename = &Recorder::Rename;
         Recorder::log.clear();
         Recorder::failRenameOf.clear();
+        Recorder::syncfsError = 0;
+        Recorder::failSyncOfSize = -1;
         fs::create_directory(dir.path / "a");
         fs::create_directory(dir.path / "b");
     }
@@ -150,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, Batches, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
 // Seven files in two folders, at most three open at a time: each group is
-// synced as a whole before any of it is renamed, and each folder is synced
-// once, after the last rename.
+// synced as a whole (one sync of the file system) before any of it is
+// renamed, and each folder is synced once, after the last rename.
 TEST_P(Batches, SyncAllThenRenameThenEachFolderOnce) {
     std::vector<std::string> failures;
     safe_write::Batch batch(
@@ -172,13 +190,48 @@ TEST_P(Batches, SyncAllThenRenameThenEachFolderOnce) {
     EXPECT_EQ(Listing(dir.path / "a"), (std::vector<std::string>{"1", "3", "4", "6"}));
     EXPECT_EQ(Listing(dir.path / "b"), (std::vector<std::string>{"2", "5", "7"}));
     // The two folders are synced together, in either order.
-    ASSERT_EQ(Recorder::log.size(), 16u);
+    ASSERT_EQ(Recorder::log.size(), 12u);
     std::sort(Recorder::log.end() - 2, Recorder::log.end());
     const std::vector<std::string> expected = {
-        "sync file", "sync file", "sync file",     "rename 1",     "rename 2", "rename 3",
-        "sync file", "sync file", "sync file",     "rename 4",     "rename 5", "rename 6",
-        "sync file", "rename 7",  "sync folder a", "sync folder b"};
+        "sync all", "rename 1", "rename 2", "rename 3", "sync all",      "rename 4",
+        "rename 5", "rename 6", "sync all", "rename 7", "sync folder a", "sync folder b"};
     EXPECT_EQ(Recorder::log, expected);
+}
+
+// A sync of the file system that reports a failure (or is not there) leaves
+// each file to a sync of its own, so the failure is found on the file it
+// struck: that one keeps its old target, the others are put in place.
+TEST_P(Batches, AFailedSyncOfAllIsFoundOnItsFile) {
+    for (int error : {EIO, ENOSYS}) {
+        SCOPED_TRACE(error);
+        Recorder::log.clear();
+        Recorder::syncfsError = error;
+        Recorder::failSyncOfSize = off_t(std::string("new bad").size()); // the others are longer
+        for (const char* name : {"a/good", "a/bad", "b/fine"})
+            WriteFile(dir / name, std::string("old"));
+        std::vector<std::string> failures;
+        safe_write::Batch batch(
+            [&](const std::string& label, safe_write::Step step, int e) {
+                failures.push_back(label + (step == safe_write::Step::Sync ? " sync " : " other ") +
+                                   std::to_string(e));
+            },
+            16);
+        for (const char* name : {"a/good", "a/bad", "b/fine"}) {
+            safe_write::File* f = batch.Begin(dir / name, name);
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(f->Write(std::string("new ") + fs::path(name).filename().string()));
+            batch.End(true);
+        }
+        batch.Finish();
+        EXPECT_EQ(failures, (std::vector<std::string>{"a/bad sync " + std::to_string(EIO)}));
+        EXPECT_EQ(ReadText(dir / "a/good"), "new good");
+        EXPECT_EQ(ReadText(dir / "a/bad"), "old");
+        EXPECT_EQ(ReadText(dir / "b/fine"), "new fine");
+        EXPECT_EQ(Listing(dir.path / "a"), (std::vector<std::string>{"bad", "good"}));
+        // One try of the whole, then the three files each on its own.
+        EXPECT_EQ(std::count(Recorder::log.begin(), Recorder::log.end(), "sync all"), 1);
+        EXPECT_EQ(std::count(Recorder::log.begin(), Recorder::log.end(), "sync file"), 3);
+    }
 }
 
 // Failures are reported by label and cost only their own file; dropped files
