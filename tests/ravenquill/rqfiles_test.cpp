@@ -324,15 +324,6 @@ TEST_F(IniFile, ReadsLimitsAndTruthiness) {
     EXPECT_STREQ(first, "2");
 }
 
-// Names in a folder, sorted.
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Drops the rights that let root write anywhere, so a read-only folder is
 // read-only to this process too (the user stays the same, so the log file
 // stays writable).

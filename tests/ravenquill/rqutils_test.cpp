@@ -358,15 +358,6 @@ TEST(Screenshot, JpegKeepsRowOrderAndFailsCleanly) {
 // ---------------------------------------------------------------------------
 // Safe file replacement
 
-// Names in a folder, sorted.
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t ModeOf(const fs::path& p) {
     struct stat st {};
     ::stat(p.c_str(), &st);

@@ -2,6 +2,7 @@
 // files read and written in one call.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -50,4 +51,13 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Names in a folder, sorted.
+inline std::vector<std::string> Listing(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

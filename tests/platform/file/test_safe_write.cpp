@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Runs a test once with unnamed temporaries and once with named ones.
 class SafeWrite : public ::testing::TestWithParam<bool> {
 protected:
