@@ -465,9 +465,13 @@ bool ownErrorBox(const std::string& text) {
         lines.resize(20);
     const int h = pad * 3 + int(lines.size()) * lineH + buttonH;
     SDL_Window* win = SDL_CreateWindow("Error", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                       h, SDL_WINDOW_SHOWN);
+                                       h, SDL_WINDOW_HIDDEN);
     if (!win)
         return false;
+    // The first surface request may recreate the window for an accelerated
+    // framebuffer; doing it while hidden keeps one window on screen, not two.
+    SDL_GetWindowSurface(win);
+    SDL_ShowWindow(win);
     const int bx = w - pad - buttonW, by = h - pad - buttonH;
     auto draw = [&] {
         SDL_Surface* surf = SDL_GetWindowSurface(win);
