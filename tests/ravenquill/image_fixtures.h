@@ -54,8 +54,10 @@ inline std::vector<uint8_t> Png(int w, int h, int colorType, const std::vector<u
     return out;
 }
 
-inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector<uint8_t>& px,
-                                 int quality = 95, bool progressive = false) {
+// px compressed with libjpeg's defaults, then what `tune` changes of them.
+template <class Tune>
+std::vector<uint8_t> CompressJpeg(int w, int h, int components, const std::vector<uint8_t>& px,
+                                  Tune tune) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -68,9 +70,7 @@ inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector
     c.input_components = components;
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&c);
+    tune(c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(px.data() + c.next_scanline * static_cast<size_t>(w) *
@@ -82,6 +82,15 @@ inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector
     jpeg_destroy_compress(&c);
     std::free(mem);
     return out;
+}
+
+inline std::vector<uint8_t> Jpeg(int w, int h, int components, const std::vector<uint8_t>& px,
+                                 int quality = 95, bool progressive = false) {
+    return CompressJpeg(w, h, components, px, [&](jpeg_compress_struct& c) {
+        jpeg_set_quality(&c, quality, TRUE);
+        if (progressive)
+            jpeg_simple_progression(&c);
+    });
 }
 
 // --- Hostile headers: small files that declare images far larger than their
@@ -263,34 +272,14 @@ inline std::vector<uint8_t> JpegScanOfZeros(size_t bytes) {
 // alone (each 8x8 block one flat shade), with Huffman tables made for it: a
 // flat picture costs one bit a block.
 inline std::vector<uint8_t> DcOnlyJpeg(int w, int h, const std::vector<uint8_t>& grey) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
     jpeg_scan_info dc{};
     dc.comps_in_scan = 1;
     dc.component_index[0] = 0;
-    c.scan_info = &dc;
-    c.num_scans = 1;
-    c.optimize_coding = TRUE;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(grey.data() + c.next_scanline * static_cast<size_t>(w));
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> out(mem, mem + size);
-    jpeg_destroy_compress(&c);
-    std::free(mem);
-    return out;
+    return CompressJpeg(w, h, 1, grey, [&](jpeg_compress_struct& c) {
+        c.scan_info = &dc;
+        c.num_scans = 1;
+        c.optimize_coding = TRUE;
+    });
 }
 
 // A GIF whose frame says 16384 x 16384, after `padding` bytes of comment

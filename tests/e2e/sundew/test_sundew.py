@@ -194,7 +194,8 @@ def halves(left, right):
     return tga(64, 32, lambda x, y: left if x < 32 else right)
 
 
-class Sundew(unittest.TestCase):
+class MapFolder:
+    """A scratch folder with a "maps" folder in it, for a test's map files."""
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="sundew.")
         os.mkdir(os.path.join(self.tmp, "maps"))
@@ -204,6 +205,9 @@ class Sundew(unittest.TestCase):
 
     def path(self, name):
         return os.path.join(self.tmp, name)
+
+
+class Sundew(MapFolder, unittest.TestCase):
 
     def test_without_a_display(self):
         env = dict(os.environ)

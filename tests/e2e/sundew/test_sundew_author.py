@@ -3,15 +3,13 @@ a file left broken, includes that are not files, the command of F9 with what it
 starts, and the shipped example's command."""
 import os
 import re
-import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
 import e2e
-from test_sundew import BINARY, Viewer, alive, write_atomic
+from test_sundew import BINARY, MapFolder, Viewer, alive, write_atomic
 
 RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
 COLORS = {RED: "ff0000ff", GREEN: "00ff00ff", BLUE: "0000ffff"}
@@ -55,17 +53,7 @@ def save_by_rename(path, data):
     write_atomic(path, data)
 
 
-class SundewAuthor(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="sundew.")
-        os.mkdir(os.path.join(self.tmp, "maps"))
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.tmp, name)
-
+class SundewAuthor(MapFolder, unittest.TestCase):
     def wait_log_time(self, v, ms):
         """Waits until the viewer has drawn frames ms past its latest one so far:
         proof that that much of its own time went by."""

@@ -48,6 +48,31 @@ void BM_FindPath64x64(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPath64x64)->Unit(benchmark::kMicrosecond);
 
+// The game's configuration made from a text; its letters.
+PJson Letters(std::string config) {
+    Global.Config.Init();
+    ParseJson(TData(TStreamMem::Create(config.data(), int64_t(config.size()), false), true),
+              Global.Config, false);
+    return Global.Config.Get("letters", EmptyJson());
+}
+
+PEntity Spawn(const PJson& letters, const char* letter, TVec2f pos) {
+    PEntity e = World.Spawn<TEntity>();
+    e->Pos = pos;
+    e->InitFromJson(letters->Get(letter, EmptyJson()));
+    return e;
+}
+
+// A world of the explorer on the maze's first cell, with its door there.
+PEntity StartWorld(TMaze& maze, const PJson& letters) {
+    World.Init(&Eng);
+    PEntity explorer = Spawn(letters, "E", maze.Cell2Point({0, 0}));
+    PEntity exitMarker = World.Spawn<TEntity>();
+    exitMarker->Pos = explorer->Pos;
+    exitMarker->Flags = ENTITY_EXIT;
+    return explorer;
+}
+
 // The game's work area holds 5 x 9 cells: a maze of that size with loops.
 struct TSaved {
     PEntity E;
@@ -66,19 +91,14 @@ void BM_WorldStep200(benchmark::State& state) {
     // The game's work area holds 5 x 9 cells: a maze of that size with loops.
     BuildMaze(maze,
               {".....", ". . .", ".....", "..  .", ".....", ". ...", ".....", ".  ..", "....."});
-    Global.Config.Init();
-    std::string config = "{ letters: {"
-                         " E: { tags: [explorer], speed: 200 },"
-                         " T: { tags: [treasure], speed: 256 },"
-                         " S: { tags: [stalker], speed: 180 },"
-                         " G: { tags: [gargoyle], speed: 120 },"
-                         " H: { tags: [ghost], speed: 400 },"
-                         " L: { tags: [leprechaun], speed: 300 },"
-                         " Q: { tags: [squeaky] } } }";
-    ParseJson(TData(TStreamMem::Create(config.data(), int64_t(config.size()), false), true),
-              Global.Config, false);
-    PJson letters = Global.Config.Get("letters", EmptyJson());
-    World.Init(&Eng);
+    const PJson letters = Letters("{ letters: {"
+                                  " E: { tags: [explorer], speed: 200 },"
+                                  " T: { tags: [treasure], speed: 256 },"
+                                  " S: { tags: [stalker], speed: 180 },"
+                                  " G: { tags: [gargoyle], speed: 120 },"
+                                  " H: { tags: [ghost], speed: 400 },"
+                                  " L: { tags: [leprechaun], speed: 300 },"
+                                  " Q: { tags: [squeaky] } } }");
     // Kinds and counts: 1 explorer and its exit, 10 treasures, 10 leprechauns,
     // 80 stalkers, 60 ghosts, 32 squeaky boards and 6 gargoyles, these on cell
     // centres (a cell beside a gargoyle stays open to the explorer).
@@ -92,26 +112,16 @@ void BM_WorldStep200(benchmark::State& state) {
         if (c.Cell.Y >= 3 && std::find(std::begin(gargoyles), std::end(gargoyles), c.Cell) ==
                                  std::end(gargoyles)) // away from the explorer
             cells.push_back(c.Cell);
-    PEntity explorer = World.Spawn<TEntity>();
-    explorer->Pos = maze.Cell2Point({0, 0});
-    explorer->InitFromJson(letters->Get("E", EmptyJson()));
-    PEntity exitMarker = World.Spawn<TEntity>();
-    exitMarker->Pos = explorer->Pos;
-    exitMarker->Flags = ENTITY_EXIT;
+    StartWorld(maze, letters);
     size_t next = 0;
     for (const auto& k : kinds) {
         for (int i = 0; i < k.Count; ++i) {
-            PEntity e = World.Spawn<TEntity>();
             const TVec2f jitter(float(int(next * 37 % 61) - 30), float(int(next * 53 % 61) - 30));
-            e->Pos = maze.Cell2Point(cells[next++ % cells.size()]) + jitter;
-            e->InitFromJson(letters->Get(k.Letter, EmptyJson()));
+            Spawn(letters, k.Letter, maze.Cell2Point(cells[next++ % cells.size()]) + jitter);
         }
     }
-    for (const TVec2i& g : gargoyles) {
-        PEntity e = World.Spawn<TEntity>();
-        e->Pos = maze.Cell2Point(g);
-        e->InitFromJson(letters->Get("G", EmptyJson()));
-    }
+    for (const TVec2i& g : gargoyles)
+        Spawn(letters, "G", maze.Cell2Point(g));
     Global.HuntActive = true;
     Global.KillDistance = 80;
 
@@ -165,25 +175,12 @@ void BM_WorldStepAtGuard(benchmark::State& state) {
         for (int32_t r = 0; r < side; ++r)
             maze.Add({c, r});
     maze.Setup({0, 100}, {128, 128});
-    Global.Config.Init();
-    std::string config = "{ letters: { E: { tags: [explorer], speed: 200 },"
-                         " T: { tags: [treasure], speed: 256 }, G: { tags: [gargoyle] } } }";
-    ParseJson(TData(TStreamMem::Create(config.data(), int64_t(config.size()), false), true),
-              Global.Config, false);
-    PJson letters = Global.Config.Get("letters", EmptyJson());
-    World.Init(&Eng);
-    PEntity explorer = World.Spawn<TEntity>();
-    explorer->Pos = maze.Cell2Point({0, 0});
-    explorer->InitFromJson(letters->Get("E", EmptyJson()));
-    PEntity exitMarker = World.Spawn<TEntity>();
-    exitMarker->Pos = explorer->Pos;
-    exitMarker->Flags = ENTITY_EXIT;
-    PEntity treasure = World.Spawn<TEntity>();
-    treasure->Pos = maze.Cell2Point({side - 1, side - 1});
-    treasure->InitFromJson(letters->Get("T", EmptyJson()));
-    PEntity gargoyle = World.Spawn<TEntity>();
-    gargoyle->Pos = maze.Cell2Point({side / 2, side / 2});
-    gargoyle->InitFromJson(letters->Get("G", EmptyJson()));
+    const PJson letters =
+        Letters("{ letters: { E: { tags: [explorer], speed: 200 },"
+                " T: { tags: [treasure], speed: 256 }, G: { tags: [gargoyle] } } }");
+    PEntity explorer = StartWorld(maze, letters);
+    Spawn(letters, "T", maze.Cell2Point({side - 1, side - 1}));
+    Spawn(letters, "G", maze.Cell2Point({side / 2, side / 2}));
     Global.HuntActive = false;
     Global.KillDistance = 80;
     const TVec2f start = explorer->Pos;
