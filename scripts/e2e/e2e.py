@@ -23,6 +23,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -146,6 +147,21 @@ def parse_xwd(data):
     return Screenshot(width, height, bytes(out))
 
 
+def _task_states(pid):
+    """Each thread's state and wait channel, as /proc shows them."""
+    states = []
+    try:
+        for task in sorted(os.listdir("/proc/%d/task" % pid)):
+            base = "/proc/%d/task/%s/" % (pid, task)
+            with open(base + "stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open(base + "wchan") as f:
+                states.append("%s %s %s" % (task, state, f.read().strip() or "-"))
+    except OSError:
+        pass
+    return ", ".join(states) or "no threads"
+
+
 class Display:
     """A private Xvfb server; use as a context manager. resets=True starts it
     as a plain server does: it resets whenever its last client leaves."""
@@ -195,7 +211,16 @@ class Display:
     def __exit__(self, *exc):
         if self.proc:
             self.proc.terminate()
-            self.proc.wait(10)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                # Seen once on a loaded machine: the server sat in its own
+                # teardown. What it waited on goes to the log; the server itself
+                # is not what the tests check, so it is killed and the test goes on.
+                sys.stderr.write("Xvfb %s ignored SIGTERM for 10 s (%s); killed\n"
+                                 % (self.name, _task_states(self.proc.pid)))
+                self.proc.kill()
+                self.proc.wait(10)
 
     def run(self, *args, check=True):
         r = subprocess.run(list(args), env=self.env, capture_output=True, text=True)
