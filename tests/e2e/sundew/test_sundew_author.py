@@ -142,7 +142,10 @@ class SundewAuthor(MapFolder, unittest.TestCase):
             times = frame_times(v.p.stdout()[before:])
             gaps = [b - a for a, b in zip(times, times[1:])]
             self.assertGreater(len(gaps), 10)
-            self.assertLessEqual(max(gaps), 100, gaps)
+            # A stop that waited for the command would hold one frame for the
+            # whole grace time before SIGKILL (500 ms; a second before): frames
+            # going on leave far shorter gaps, even on a busy machine.
+            self.assertLess(max(gaps), 500, gaps)
             e2e.wait_until(lambda: v.title() == "Sun Dew", 10, what="title back")
 
             # Started anew; Escape ends the viewer, the command and its child.
