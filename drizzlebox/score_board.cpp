@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
+#include "regular_file.h"
 #include "safe_file.h"
 
 namespace drizzlebox {
@@ -82,16 +82,11 @@ std::vector<ScoreEntry> ScoreBoard::parse(std::string_view text) {
 
 void ScoreBoard::load() {
     entries.clear();
-    FILE* f = std::fopen(path_.c_str(), "rb");
-    if (!f)
-        return;
+    // Only a regular file is read: a FIFO put in its place would hold the
+    // game at start, a device might never end.
     std::string data;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    std::fclose(f);
-    entries = parse(data);
+    if (regular_file::ReadAll(path_, data))
+        entries = parse(data);
 }
 
 std::string ScoreBoard::serialize() const {

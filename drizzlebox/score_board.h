@@ -23,7 +23,8 @@ public:
 
     explicit ScoreBoard(std::string path = "highscores.txt") : path_(std::move(path)) {}
 
-    // A missing or unreadable file leaves the table empty.
+    // A missing or unreadable file, or one that is no regular file (a FIFO, a
+    // folder, a device), leaves the table empty.
     void load();
     // Ranks the score below every equal or better one, keeps five, saves the file
     // and shows the table.

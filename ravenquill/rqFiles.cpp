@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "regular_file.h"
 #include "rqProfile.h"
 
 namespace rq {
@@ -105,7 +106,9 @@ void Log(uint8_t level, std::string_view text) {
         return;
     std::string line = FormatLogLine(text, level);
     line += "\r\n";
-    int fd = open(SystemPath(LogName()).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // A FIFO or a device in the log's place loses the line, as a log that
+    // cannot be opened does, rather than holding the engine until it is read.
+    int fd = regular_file::OpenWrite(SystemPath(LogName()), O_APPEND, 0644);
     if (fd < 0)
         return;
     WriteAll(fd, line.data(), line.size());
@@ -286,8 +289,7 @@ RQ_API void rqLogRewrite(const char* fileName) {
     if (!fileName)
         return;
     try {
-        int fd =
-            open(rq::SystemPath(fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int fd = regular_file::OpenWrite(rq::SystemPath(fileName), O_TRUNC, 0644);
         if (fd >= 0)
             close(fd);
     } catch (...) {

@@ -4,10 +4,10 @@
 #include "rqProfile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "regular_file.h"
 #include "rqUtils.h"
 
 namespace rq::profile {
@@ -224,24 +224,16 @@ namespace {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// *error receives the errno value of a failed read.
+// *error receives the errno value of a failed read. Only a regular file is
+// read: a FIFO would hold the caller until someone wrote to it, and neither a
+// FIFO nor a device is ever replaced by the write that follows the read.
 ReadResult ReadFile(const std::string& path, std::string& out, int* error = nullptr) {
-    out.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (error)
-            *error = errno;
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    }
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    if (failed && error)
-        *error = errno ? errno : EIO;
-    std::fclose(f);
-    return failed ? ReadResult::Failed : ReadResult::Ok;
+    int failure = 0;
+    if (regular_file::ReadAll(path, out, &failure))
+        return ReadResult::Ok;
+    if (error)
+        *error = failure;
+    return failure == ENOENT ? ReadResult::Missing : ReadResult::Failed;
 }
 
 } // namespace

@@ -28,12 +28,15 @@ bool Set(std::string& text, const char* section, const char* key, const char* va
 // digits, stopping at the first other character; 32-bit wrap-around.
 int32_t ToInt(std::string_view value);
 
-// File forms. A missing or unreadable file reads as empty.
+// File forms. A missing or unreadable file reads as empty, and so does
+// anything but a regular file (a FIFO, a folder, a device), which is never
+// opened in a way that could block.
 std::optional<std::string> ReadString(const std::string& path, const char* section,
                                       const char* key);
 // False when the file could not be written (the old file is then untouched):
-// *error then receives the errno value of the failure. False with error 0
-// when there was nothing to write (no section given).
+// *error then receives the errno value of the failure (EISDIR for a folder,
+// EINVAL for anything else that is no regular file). False with error 0 when
+// there was nothing to write (no section given).
 bool WriteString(const std::string& path, const char* section, const char* key, const char* value,
                  int* error = nullptr);
 

@@ -9,6 +9,7 @@
 
 #include "dexception.h"
 #include "dstrnum.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ void TStreamFile::Init(const std::string& name, TFileMode mode) {
     FTarget.clear();
     FReplacement.Abort();
     if (mode == FM_READ) {
-        F = std::fopen(name.c_str(), "rb");
+        // Only a regular file: a FIFO would block here until someone wrote
+        // to it, a device might never end.
+        F = regular_file::OpenStream(name);
         FReadable = F != nullptr;
     } else {
         // The target itself is only replaced on Done; a target that could not be
@@ -53,14 +56,6 @@ void TStreamFile::Init(const std::string& name, TFileMode mode) {
             errno = FReplacement.Error();
         }
         FWritable = F != nullptr;
-    }
-    // fopen takes a folder for reading; it is no file to read, so it fails here.
-    struct stat info;
-    if (F && mode == FM_READ && fstat(fileno(F), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(F);
-        F = nullptr;
-        FReadable = false;
-        errno = EISDIR;
     }
     if (!F) {
         int error = errno;

@@ -19,8 +19,9 @@ struct TStreamFile : TStream {
     std::string FTarget;
     safe_write::File FReplacement;
 
-    // FM_READ opens an existing file, FM_WRITE creates or truncates one. Failure is
-    // fatal: "File <name> has not opened with mode <mode>: <errno>".
+    // FM_READ opens an existing regular file, FM_WRITE creates or truncates one.
+    // Failure is fatal: "File <name> has not opened with mode <mode>: <errno>";
+    // a folder gives EISDIR, anything else that is no regular file EINVAL.
     void Init(const std::string& name, TFileMode mode);
     static TStreamFile* Create(const std::string& name, TFileMode mode);
     void Done() override;

@@ -9,8 +9,8 @@
 constexpr const char* USER_SAVE_FILE = "data/user/save.json";
 
 // Releases the document, then parses the save into it (relaxed mode). A
-// missing save is fatal with the stream's open error, a broken one with the
-// JSON reader's report.
+// missing save, or one that is no regular file, is fatal with the stream's
+// open error, a broken one with the JSON reader's report.
 bool ReadUserData(TJson& document);
 // Rewrites the save with the document on one line and a line end, through a
 // temporary file beside it that replaces the save only once written whole.

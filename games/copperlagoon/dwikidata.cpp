@@ -1,10 +1,9 @@
 #include "dwikidata.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "dexception.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -93,24 +92,11 @@ void ReadListOfLinksFromText(std::string_view text, std::string_view sectionName
 }
 
 std::string ReadWikiFile(const std::string& fileName) {
-    std::FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f)
-        FileFailure(fileName, errno);
+    // A folder, a FIFO or a device is no page: refused without waiting on it.
     std::string text;
-    char buffer[65536];
-    for (;;) {
-        const size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        text.append(buffer, n);
-        if (n < sizeof buffer)
-            break;
-    }
-    // A folder opens but does not read.
-    if (std::ferror(f)) {
-        const int error = errno;
-        std::fclose(f);
+    int error = 0;
+    if (!regular_file::ReadAll(fileName, text, &error))
         FileFailure(fileName, error);
-    }
-    std::fclose(f);
     return text;
 }
 

@@ -29,5 +29,7 @@ void ReadListOfLinksFromText(std::string_view text, std::string_view sectionName
                              TDynArrayOfString& targets, TDynArrayOfString& titles);
 
 // The whole file; a file that cannot be opened or read is fatal with its name
-// and the system's reason ("Error: data/x.wiki: No such file or directory").
+// and the system's reason ("Error: data/x.wiki: No such file or directory"),
+// and so is anything but a regular file ("Is a directory", "Invalid argument"
+// for a FIFO or a device).
 std::string ReadWikiFile(const std::string& fileName);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
+#include "file_kinds.h"
 #include "log_capture.h"
 #include "rqFiles.h"
 #include "rqProfile.h"
@@ -136,6 +139,48 @@ TEST_F(LogFile, BackslashPathsAndUnopenableFiles) {
     rqSetLogFileName((dir.path / "none" / "x.log").string().c_str());
     rqLogAdd("lost", 0);
     EXPECT_FALSE(fs::exists(dir.path / "none"));
+}
+
+// A log named where a FIFO, a folder or a device stands loses its lines at
+// once: nothing waits for a reader, nothing is written into a FIFO that has
+// one, and rqLogRewrite empties nothing. In a child: a wait fails the test.
+TEST_F(LogFile, WhatIsNoRegularFileLosesTheLinesAtOnce) {
+    using namespace file_kinds;
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool reader; // a FIFO someone is reading
+    };
+    const Case cases[] = {
+        {"a FIFO", Kind::Fifo, false},
+        {"a FIFO with a reader", Kind::Fifo, true},
+        {"a folder", Kind::Folder, false},
+        {"a link to /dev/null", Kind::LinkToDevNull, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        const std::string path = here / "Log.txt";
+        Make(path, c.kind);
+        const int reader = c.reader ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        const ChildRun run = RunInChild([&] {
+            rq::SetLogFileName(path);
+            rqLogAdd("lost", 1);
+            rqLogRewrite(path.c_str());
+            rqLogAdd("lost again", 1);
+        });
+        EXPECT_FALSE(run.hung);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, "");
+        if (reader >= 0) {
+            // The end of the FIFO (no writer left), not a line.
+            char b[16];
+            EXPECT_EQ(::read(reader, b, sizeof b), 0);
+            ::close(reader);
+        }
+        ExpectUnchanged(path, c.kind);
+        EXPECT_EQ(Listing(here.path), std::vector<std::string>{"Log.txt"});
+    }
 }
 
 TEST(LogName, BlankNamesAreIgnoredOthersKeptUntrimmed) {

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+
+#include "regular_file.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ uint16_t Le16(const uint8_t* p) {
 }
 
 // Whole files above this are not sounds this engine plays.
-constexpr std::streamoff MAX_WAVE_FILE = std::streamoff(256) << 20;
+constexpr size_t MAX_WAVE_FILE = size_t(256) << 20;
 
 } // namespace
 
@@ -96,17 +97,11 @@ bool DecodeWave(const uint8_t* data, size_t size, TWaveData& out) {
 
 bool LoadWaveFile(const std::string& fileName, TWaveData& out) {
     out = TWaveData{};
-    std::ifstream in(fileName, std::ios::binary | std::ios::ate);
-    if (!in)
+    // Only a regular file: a FIFO in its place would hold the game at start.
+    std::string bytes;
+    if (!regular_file::ReadAll(fileName, bytes, nullptr, MAX_WAVE_FILE) || bytes.empty())
         return false;
-    std::streamoff size = in.tellg();
-    if (size <= 0 || size > MAX_WAVE_FILE)
-        return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-        return false;
-    return DecodeWave(bytes.data(), bytes.size(), out);
+    return DecodeWave(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
 }
 
 struct TAudio::TAl {

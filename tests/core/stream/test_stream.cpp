@@ -12,6 +12,8 @@
 #include "dstreamfile.h"
 #include "dstreammem.h"
 #include "dstreamrewinder.h"
+#include "support/child_run.h"
+#include "support/file_kinds.h"
 #include "support/replace_table.h"
 
 namespace fs = std::filesystem;
@@ -217,6 +219,39 @@ TEST_F(DStreamFile, MissingFileIsFatalWithModeAndErrno) {
     // A folder does not open for writing either.
     EXPECT_EQ(FatalOf([&] { TStreamFile::Create(dir.string(), FM_WRITE); }),
               "File " + dir.string() + " has not opened with mode 1: " + std::to_string(EISDIR));
+}
+
+// A FIFO, a device or a folder in a file's place is refused at once in both
+// modes, with the open-failure message, and stays as it was: no read waits on
+// a FIFO, no write renames a file over it. In a child: a wait fails the test.
+TEST(DStreamFileKinds, NoRegularFileIsRefusedAtOnce) {
+    using namespace file_kinds;
+    const Place places[] = {
+        {"a FIFO", Kind::Fifo},
+        {"a link to a FIFO", Kind::LinkToFifo},
+        {"a link to /dev/null", Kind::LinkToDevNull},
+        {"a link to /dev/zero", Kind::LinkToDevZero},
+        {"a folder", Kind::Folder},
+    };
+    for (TFileMode mode : {FM_READ, FM_WRITE}) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(place.what) + ", mode " + std::to_string(mode));
+            TempDir dir;
+            const std::string path = dir / "save.json";
+            Make(path, place.kind);
+            const ChildRun run = RunInChild([&] { TStreamFile::Create(path, mode); });
+            ASSERT_FALSE(run.hung);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.output, "Error: File " + path + " has not opened with mode " +
+                                      std::to_string(mode) + ": " +
+                                      std::to_string(RefusalOf(place.kind)) + "\n");
+            ExpectUnchanged(path, place.kind);
+            const std::vector<std::string> left =
+                place.kind == Kind::LinkToFifo ? std::vector<std::string>{"pipe", "save.json"}
+                                               : std::vector<std::string>{"save.json"};
+            EXPECT_EQ(Listing(dir.path), left);
+        }
+    }
 }
 
 TEST(DStreamFileExit, MissingAssetEndsTheProcess) {

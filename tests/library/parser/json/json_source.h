@@ -30,9 +30,23 @@ inline const char* SourceName(Source s) {
     }
 }
 
+// A file stream over a descriptor already open for reading (a pipe, a FIFO),
+// which it owns: opened by name, a file stream refuses anything but a regular
+// file.
+inline PStream FileStreamOver(int fd, const std::string& name) {
+    auto* stream = new TStreamFile;
+    stream->TStream::Init();
+    stream->FName = name;
+    stream->F = fdopen(fd, "rb");
+    if (!stream->F)
+        std::abort();
+    stream->FReadable = true;
+    return stream;
+}
+
 // Writes bytes into a pipe from a thread of its own (a pipe holds only so much)
-// and closes it; the reading end is opened by name as a file stream, as a program
-// reading "/dev/stdin" does.
+// and closes it; the reading end is handed to a file stream, as a program reading
+// its standard input from a pipe has it.
 class PipeWriter {
 public:
     explicit PipeWriter(const std::string& bytes) {
@@ -52,10 +66,9 @@ public:
             close(fd);
         });
     }
-    // Once the stream has opened the pipe by name, our own descriptor can go.
     PStream Open() {
-        PStream stream = TStreamFile::Create(FReadName, FM_READ);
-        close(FReadFd);
+        PStream stream = FileStreamOver(FReadFd, FReadName);
+        FReadFd = -1;
         return stream;
     }
     ~PipeWriter() { FThread.join(); }

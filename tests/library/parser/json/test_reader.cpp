@@ -3,6 +3,7 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "dexception.h"
@@ -295,7 +296,7 @@ TEST(DJsonReader, PipesAndFifosKeepWhatFollowsTheDocument) {
             .string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
-    PStream stream = TStreamFile::Create(fifo, FM_READ);
+    PStream stream = FileStreamOver(open(fifo.c_str(), O_RDONLY | O_CLOEXEC), fifo);
     check(stream, "fifo");
     TObject::Free(stream);
     writer.join();
