@@ -7,6 +7,7 @@
 #include <jerror.h> // after jpeglib.h
 #include <png.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -574,6 +575,87 @@ uint64_t PngImageDataBytes(const uint8_t* data, size_t size) {
     return bytes;
 }
 
+// Whether an interlaced PNG's image data gives every row its header claims.
+// It is inflated into a small buffer and thrown away, chunk by chunk through
+// the first run of IDAT chunks (as libpng reads them), each chunk's CRC and
+// each row's filter type checked on the way, until the seven passes' rows
+// are all there; what follows them is left to libpng, which takes extra data
+// with a warning. Data that breaks, ends or runs out early is so refused at
+// the cost of what it holds.
+bool InterlacedRowsPresent(const uint8_t* data, size_t size, uint32_t w, uint32_t h,
+                           uint32_t pixelBits) {
+    // Where each pass starts and how far it steps, across and down.
+    static const uint8_t kAdam7[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                                         {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+    // Rows and filtered bytes per row (filter type included) of the passes
+    // that hold pixels: an empty pass has no rows at all.
+    uint64_t rows[7], rowBytes[7], total = 0;
+    int passes = 0;
+    for (const auto& p : kAdam7) {
+        if (w <= p[0] || h <= p[2])
+            continue;
+        const uint64_t passW = (w - p[0] + p[1] - 1) / p[1];
+        rows[passes] = (h - p[2] + p[3] - 1) / p[3];
+        rowBytes[passes] = 1 + (passW * pixelBits + 7) / 8;
+        total += rows[passes] * rowBytes[passes];
+        ++passes;
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    uint8_t out[32768];
+    uint64_t produced = 0, nextFilter = 0, rowsLeft = rows[0];
+    int pass = 0;
+    bool broken = false, inRun = false;
+    size_t i = 8;
+    while (produced < total && !broken && size - i >= 12) {
+        const uint32_t length = Be32(data + i);
+        if (length > size - i - 12)
+            break;
+        const uint8_t* chunk = data + i + 4; // type, then data
+        i += 12 + size_t{length};
+        if (std::memcmp(chunk, "IDAT", 4) != 0) {
+            if (inRun)
+                break;
+            continue;
+        }
+        inRun = true;
+        if (crc32(0, chunk, 4 + length) != Be32(chunk + 4 + length))
+            break;
+        z.next_in = const_cast<Bytef*>(chunk + 4);
+        z.avail_in = length;
+        for (;;) {
+            const auto room = static_cast<uInt>(std::min<uint64_t>(sizeof out, total - produced));
+            z.next_out = out;
+            z.avail_out = room;
+            const int r = inflate(&z, Z_NO_FLUSH);
+            const uint64_t end = produced + (room - z.avail_out);
+            while (nextFilter < end) {
+                if (out[nextFilter - produced] > PNG_FILTER_VALUE_PAETH) {
+                    broken = true;
+                    break;
+                }
+                nextFilter += rowBytes[pass];
+                if (--rowsLeft == 0 && ++pass < passes)
+                    rowsLeft = rows[pass];
+            }
+            produced = end;
+            if (broken || produced == total)
+                break;
+            if (r != Z_OK && r != Z_BUF_ERROR) {
+                broken = true; // the stream ended or its data is bad
+                break;
+            }
+            // Out of input: the next chunk goes on, unless the buffer was
+            // filled and more may be waiting.
+            if (r == Z_BUF_ERROR || (z.avail_in == 0 && z.avail_out > 0))
+                break;
+        }
+    }
+    inflateEnd(&z);
+    return !broken && produced == total;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------------------
@@ -647,6 +729,11 @@ bool DecodePng(const uint8_t* data, size_t size, const char* fileName, Image& ou
     // no pixels).
     const uint64_t rowBytes = (uint64_t{w} * channels * bits + 7) / 8;
     if (uint64_t{h} * (1 + rowBytes) > PngImageDataBytes(data, size) * kDeflateMaxRatio)
+        return false;
+    // An interlaced image is allocated whole before its first pass is read:
+    // its rows must be there first.
+    if (data[28] == PNG_INTERLACE_ADAM7 &&
+        !InterlacedRowsPresent(data, size, w, h, channels * bits))
         return false;
     // The stored samples as they are: no gamma correction, and a tRNS chunk
     // does not turn pixels of its colour into anything else.

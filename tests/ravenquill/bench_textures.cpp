@@ -1,5 +1,6 @@
 // Texture decode speed: the engine's PNG and JPEG readers against bare
-// libpng / libjpeg decoding the same bytes. Throughput in bytes of pixels.
+// libpng / libjpeg decoding the same bytes, PNG both plain and interlaced.
+// Throughput in bytes of pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -29,13 +30,18 @@ const std::vector<uint8_t>& PngFile() {
     return f;
 }
 
+const std::vector<uint8_t>& InterlacedPngFile() {
+    static const std::vector<uint8_t> f =
+        fixtures::Png(kW, kH, PNG_COLOR_TYPE_RGB, Pixels(), 8, PNG_INTERLACE_ADAM7);
+    return f;
+}
+
 const std::vector<uint8_t>& JpegFile() {
     static const std::vector<uint8_t> f = fixtures::Jpeg(kW, kH, 3, Pixels(), 90);
     return f;
 }
 
-void BM_EnginePng(benchmark::State& state) {
-    const auto& f = PngFile();
+void EnginePng(benchmark::State& state, const std::vector<uint8_t>& f) {
     for (auto _ : state) {
         rq::Image img;
         benchmark::DoNotOptimize(rq::DecodePng(f.data(), f.size(), "bench.png", img));
@@ -48,9 +54,16 @@ struct MemReader {
     size_t pos;
 };
 
-// libpng's own row reader with no engine code around it.
-void BM_BarePng(benchmark::State& state) {
-    const auto& f = PngFile();
+void BM_EnginePng(benchmark::State& state) {
+    EnginePng(state, PngFile());
+}
+
+void BM_EnginePngInterlaced(benchmark::State& state) {
+    EnginePng(state, InterlacedPngFile());
+}
+
+// libpng's own image reader with no engine code around it.
+void BarePng(benchmark::State& state, const std::vector<uint8_t>& f) {
     std::vector<uint8_t> out(size_t{kW} * kH * 3);
     std::vector<png_bytep> rows(kH);
     for (int y = 0; y < kH; ++y)
@@ -66,6 +79,7 @@ void BM_BarePng(benchmark::State& state) {
         });
         png_read_info(png, info);
         png_set_bgr(png);
+        png_set_interlace_handling(png);
         png_read_update_info(png, info);
         png_read_image(png, rows.data());
         png_read_end(png, nullptr);
@@ -73,6 +87,14 @@ void BM_BarePng(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 3);
+}
+
+void BM_BarePng(benchmark::State& state) {
+    BarePng(state, PngFile());
+}
+
+void BM_BarePngInterlaced(benchmark::State& state) {
+    BarePng(state, InterlacedPngFile());
 }
 
 void BM_EngineJpeg(benchmark::State& state) {
@@ -108,6 +130,8 @@ void BM_BareJpeg(benchmark::State& state) {
 
 BENCHMARK(BM_EnginePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnginePngInterlaced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePngInterlaced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareJpeg)->Unit(benchmark::kMillisecond);
 

@@ -126,6 +126,7 @@ void Images(const std::filesystem::path& dir) {
     Put(dir, "palette.png", Png(4, 2, PNG_COLOR_TYPE_PALETTE, Bytes(8, 1)));
     Put(dir, "huge.png", HugePng());
     Put(dir, "text-padded.png", TextPaddedPng(4096));
+    Put(dir, "broken-interlaced.png", BrokenInterlacedPng(256, ImageDataFault::Breaks));
 
     Put(dir, "grey.jpg", Jpeg(16, 8, 1, Stripes(16, 8, 1)));
     Put(dir, "colour.jpg", Jpeg(17, 9, 3, Stripes(17, 9, 3), 80));

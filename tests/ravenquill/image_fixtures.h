@@ -372,6 +372,163 @@ inline std::vector<uint8_t> TextPaddedPng(size_t padding) {
     return png;
 }
 
+// --- PNG files written chunk by chunk, with image data that libpng's writer
+// would not make: data that breaks, ends or runs out before the image does.
+
+inline void PutChunk(std::vector<uint8_t>& png, const char* type, const uint8_t* data, size_t n) {
+    const size_t at = png.size();
+    png.resize(at + 8);
+    PutBe32(png, at, static_cast<uint32_t>(n));
+    std::memcpy(&png[at + 4], type, 4);
+    png.insert(png.end(), data, data + n);
+    png.resize(png.size() + 4);
+    PutBe32(png, png.size() - 4,
+            static_cast<uint32_t>(crc32(0, &png[at + 4], static_cast<uInt>(4 + n))));
+}
+
+// An 8-bit RGB PNG of w x h whose IDAT chunks hold `data`, cut into chunks
+// of at most `chunk` bytes.
+inline std::vector<uint8_t> PngWithImageData(uint32_t w, uint32_t h, bool interlaced,
+                                             const std::vector<uint8_t>& data,
+                                             size_t chunk = 8192) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header(13, 0);
+    PutBe32(header, 0, w);
+    PutBe32(header, 4, h);
+    header[8] = 8;
+    header[9] = PNG_COLOR_TYPE_RGB;
+    header[12] = interlaced ? 1 : 0;
+    PutChunk(png, "IHDR", header.data(), header.size());
+    size_t at = 0;
+    do {
+        const size_t n = std::min(chunk, data.size() - at);
+        PutChunk(png, "IDAT", data.data() + at, n);
+        at += n;
+    } while (at < data.size());
+    PutChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
+// Where each pass of an interlaced image starts and how far it steps,
+// across and down.
+struct Adam7Pass {
+    uint32_t x0, dx, y0, dy;
+};
+inline constexpr Adam7Pass kAdam7[7] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                                        {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+
+// What the IDAT data of an 8-bit RGB image inflates to: each row behind a
+// filter type of 0 (none), pass by pass when interlaced. `rgb` is the
+// picture, top row first.
+inline std::vector<uint8_t> FilteredRows(uint32_t w, uint32_t h, bool interlaced,
+                                         const std::vector<uint8_t>& rgb) {
+    std::vector<uint8_t> out;
+    const Adam7Pass whole[] = {{0, 1, 0, 1}};
+    for (const Adam7Pass& p : interlaced ? std::vector<Adam7Pass>(kAdam7, kAdam7 + 7)
+                                         : std::vector<Adam7Pass>(whole, whole + 1)) {
+        if (w <= p.x0 || h <= p.y0)
+            continue; // an empty pass has no rows at all
+        for (uint32_t y = p.y0; y < h; y += p.dy) {
+            out.push_back(0);
+            for (uint32_t x = p.x0; x < w; x += p.dx)
+                out.insert(out.end(), rgb.begin() + (size_t{y} * w + x) * 3,
+                           rgb.begin() + (size_t{y} * w + x) * 3 + 3);
+        }
+    }
+    return out;
+}
+
+// The bytes FilteredRows gives for an interlaced 8-bit RGB image, without
+// making them.
+inline uint64_t InterlacedRowBytes(uint32_t w, uint32_t h) {
+    uint64_t total = 0;
+    for (const Adam7Pass& p : kAdam7)
+        if (w > p.x0 && h > p.y0)
+            total +=
+                uint64_t{(h - p.y0 + p.dy - 1) / p.dy} * (1 + 3 * ((w - p.x0 + p.dx - 1) / p.dx));
+    return total;
+}
+
+// zlib data of `size` zero bytes, but the byte at `at` (when below size)
+// holds `value`; deflated at `level` from a small buffer, and closed with
+// `flush` (Z_FINISH ends the stream, Z_SYNC_FLUSH leaves it open).
+inline std::vector<uint8_t> DeflatedZeros(uint64_t size, int level, int flush,
+                                          uint64_t at = UINT64_MAX, uint8_t value = 0) {
+    z_stream z{};
+    deflateInit(&z, level);
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> zeros(1 << 16, 0), buf(1 << 16);
+    auto feed = [&](const uint8_t* in, uint64_t n, int mode) {
+        do {
+            const uInt take = static_cast<uInt>(std::min<uint64_t>(n, zeros.size()));
+            z.next_in = const_cast<Bytef*>(in);
+            z.avail_in = take;
+            n -= take;
+            const int step = n == 0 ? mode : Z_NO_FLUSH;
+            do {
+                z.next_out = buf.data();
+                z.avail_out = static_cast<uInt>(buf.size());
+                deflate(&z, step);
+                out.insert(out.end(), buf.data(), buf.data() + (buf.size() - z.avail_out));
+            } while (z.avail_out == 0);
+        } while (n > 0);
+    };
+    if (at < size) {
+        feed(zeros.data(), at, Z_NO_FLUSH);
+        feed(&value, 1, Z_NO_FLUSH);
+        feed(zeros.data(), size - at - 1, flush);
+    } else {
+        feed(zeros.data(), size, flush);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// The most bytes deflate can turn one compressed byte into.
+constexpr uint64_t kDeflateBestRatio = 1032;
+
+// An interlaced 8-bit RGB PNG of side x side whose image data gives a few
+// rows of the first pass and then breaks: a block type deflate does not
+// have (Breaks), the end of the stream and zeros behind it (Ends), or more
+// rows stored uncompressed until the data runs out (RunsOut). Its IDAT
+// chunks hold as many bytes as deflate needs at best for the whole image.
+enum class ImageDataFault { Breaks, Ends, RunsOut };
+inline std::vector<uint8_t> BrokenInterlacedPng(uint32_t side, ImageDataFault fault) {
+    const uint64_t firstPassRow = 1 + 3 * uint64_t{(side + 7) / 8};
+    const size_t needed = static_cast<size_t>(
+        (uint64_t{side} * (1 + 3 * uint64_t{side}) + kDeflateBestRatio - 1) / kDeflateBestRatio);
+    std::vector<uint8_t> data;
+    switch (fault) {
+    case ImageDataFault::Breaks:
+        data = DeflatedZeros(4 * firstPassRow, 9, Z_SYNC_FLUSH);
+        data.resize(std::max(needed, data.size()), 0xFF); // final block of type 3
+        break;
+    case ImageDataFault::Ends:
+        data = DeflatedZeros(4 * firstPassRow, 9, Z_FINISH);
+        data.resize(std::max(needed, data.size()), 0);
+        break;
+    case ImageDataFault::RunsOut:
+        data = DeflatedZeros(needed, 0, Z_SYNC_FLUSH);
+        break;
+    }
+    return PngWithImageData(side, side, true, data);
+}
+
+// An interlaced 8-bit RGB PNG of side x side black pixels, its image data
+// whole, then spoilt where libpng finds out last: the CRC of its last IDAT
+// chunk, or the filter type of its last row (5, which no filter has).
+enum class WholeDataDamage { LastChunkCrc, LastRowFilter };
+inline std::vector<uint8_t> DamagedInterlacedPng(uint32_t side, WholeDataDamage damage) {
+    const uint64_t total = InterlacedRowBytes(side, side);
+    if (damage == WholeDataDamage::LastRowFilter)
+        return PngWithImageData(side, side, true,
+                                DeflatedZeros(total, 9, Z_FINISH, total - (1 + 3 * side), 5));
+    std::vector<uint8_t> png =
+        PngWithImageData(side, side, true, DeflatedZeros(total, 9, Z_FINISH));
+    png[png.size() - 12 - 1] ^= 1; // the last byte of the CRC before IEND
+    return png;
+}
+
 // The engine log of a test: emptied when the fixture starts.
 struct LogCapture {
     LogCapture() { testlog::Clear(); }

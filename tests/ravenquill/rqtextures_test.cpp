@@ -156,6 +156,105 @@ TEST_F(Textures, PngSamplesAreTakenAsStored) {
     }
 }
 
+// Pseudo-random bytes: every sample differs from its neighbours, so a pixel
+// taken from the wrong pass or place shows.
+Bytes Noise(size_t n, uint32_t seed) {
+    Bytes b(n);
+    for (uint8_t& v : b) {
+        seed = seed * 1103515245u + 12345u;
+        v = static_cast<uint8_t>(seed >> 16);
+    }
+    return b;
+}
+
+// Each pass of an interlaced image lands where it belongs: the same picture
+// stored plain and interlaced decodes to the same pixels, at every depth and
+// colour type the reader takes, at sizes that leave passes empty and sizes
+// that fill all seven.
+TEST(InterlacedPng, DecodesToThePixelsOfThePlainPicture) {
+    const struct {
+        const char* name;
+        int colorType, bitDepth, channels;
+    } types[] = {
+        {"grey 1-bit", PNG_COLOR_TYPE_GRAY, 1, 1},
+        {"grey 2-bit", PNG_COLOR_TYPE_GRAY, 2, 1},
+        {"grey 4-bit", PNG_COLOR_TYPE_GRAY, 4, 1},
+        {"grey 8-bit", PNG_COLOR_TYPE_GRAY, 8, 1},
+        {"grey 16-bit", PNG_COLOR_TYPE_GRAY, 16, 1},
+        {"grey and alpha 8-bit", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2},
+        {"grey and alpha 16-bit", PNG_COLOR_TYPE_GRAY_ALPHA, 16, 2},
+        {"rgb 8-bit", PNG_COLOR_TYPE_RGB, 8, 3},
+        {"rgb 16-bit", PNG_COLOR_TYPE_RGB, 16, 3},
+        {"rgba 8-bit", PNG_COLOR_TYPE_RGB_ALPHA, 8, 4},
+        {"rgba 16-bit", PNG_COLOR_TYPE_RGB_ALPHA, 16, 4},
+    };
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 9}, {9, 1},   {2, 3},  {3, 2},
+                                         {5, 5}, {9, 7}, {13, 17}, {33, 10}};
+    uint32_t seed = 1;
+    for (const auto& t : types)
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(testing::Message() << t.name << ", " << w << "x" << h);
+            const size_t stride =
+                (size_t{static_cast<size_t>(w)} * t.channels * t.bitDepth + 7) / 8;
+            const Bytes rows = Noise(stride * static_cast<size_t>(h), seed++);
+            const Bytes plain = fixtures::Png(w, h, t.colorType, rows, t.bitDepth);
+            const Bytes interlaced =
+                fixtures::Png(w, h, t.colorType, rows, t.bitDepth, PNG_INTERLACE_ADAM7);
+            rq::Image want, got;
+            ASSERT_TRUE(rq::DecodePng(plain.data(), plain.size(), "plain.png", want));
+            ASSERT_TRUE(rq::DecodePng(interlaced.data(), interlaced.size(), "adam7.png", got));
+            EXPECT_EQ(got.width, want.width);
+            EXPECT_EQ(got.height, want.height);
+            EXPECT_EQ(got.format, want.format);
+            EXPECT_EQ(got.pixels, want.pixels);
+        }
+}
+
+Bytes Zlib(const Bytes& raw) {
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(n);
+    compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9);
+    out.resize(n);
+    return out;
+}
+
+// Interlaced image data in any layout libpng reads still decodes: chunks of
+// one byte (long runs then inflate past a chunk's end), more rows than the
+// image has, and bytes after the end of the stream (both of which libpng
+// takes with a warning).
+TEST(InterlacedPng, ImageDataThatLibpngTakesStillDecodes) {
+    // Mostly black, so deflate codes long runs; a few coloured pixels.
+    const uint32_t w = 300, h = 200;
+    Bytes rgb(size_t{w} * h * 3, 0);
+    for (size_t i = 0; i < rgb.size(); i += 997)
+        rgb[i] = static_cast<uint8_t>(i);
+    const Bytes rows = fixtures::FilteredRows(w, h, true, rgb);
+    Bytes moreRows = rows;
+    moreRows.resize(rows.size() + 5000, 0);
+    Bytes trailing = Zlib(rows);
+    trailing.insert(trailing.end(), {1, 2, 3, 4, 5});
+    const struct {
+        const char* name;
+        Bytes data;
+        size_t chunk;
+    } cases[] = {
+        {"one chunk", Zlib(rows), 1 << 20},
+        {"chunks of one byte", Zlib(rows), 1},
+        {"5000 bytes of rows more than the image has", Zlib(moreRows), 8192},
+        {"bytes after the end of the stream", trailing, 8192},
+    };
+    rq::Image want;
+    const Bytes plain = fixtures::Png(w, h, PNG_COLOR_TYPE_RGB, rgb);
+    ASSERT_TRUE(rq::DecodePng(plain.data(), plain.size(), "plain.png", want));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes png = fixtures::PngWithImageData(w, h, true, c.data, c.chunk);
+        rq::Image got;
+        ASSERT_TRUE(rq::DecodePng(png.data(), png.size(), "adam7.png", got));
+        EXPECT_EQ(got.pixels, want.pixels);
+    }
+}
+
 TEST_F(Textures, PalettePngIsRefusedWithItsLogLine) {
     WriteFile(Path("pal.png"), fixtures::Png(2, 1, PNG_COLOR_TYPE_PALETTE, {0, 1}));
     const std::string file = Path("pal.png");
@@ -528,6 +627,20 @@ TEST(HostileImages, RefusedOrDecodedWithinTheMemoryBound) {
          RunLengthTga(16384, 16384, 24, 10000000, true), Outcome::Refused},
         {"png 16384x16384 after a 1.1 MB text chunk", ReadPng, TextPaddedPng(1100 * 1024),
          Outcome::Refused},
+        {"interlaced png 16384x16384 whose 781 KB of data break after 4 rows", ReadPng,
+         BrokenInterlacedPng(16384, ImageDataFault::Breaks), Outcome::Refused},
+        {"interlaced png 16384x16384 whose data stream ends after 4 rows", ReadPng,
+         BrokenInterlacedPng(16384, ImageDataFault::Ends), Outcome::Refused},
+        {"interlaced png 16384x16384 whose 781 KB of stored rows run out", ReadPng,
+         BrokenInterlacedPng(16384, ImageDataFault::RunsOut), Outcome::Refused},
+        {"interlaced png 6144x6144 of whole data, its last chunk's CRC wrong", ReadPng,
+         DamagedInterlacedPng(6144, WholeDataDamage::LastChunkCrc), Outcome::Refused},
+        {"interlaced png 6144x6144 of whole data, its last row's filter type 5", ReadPng,
+         DamagedInterlacedPng(6144, WholeDataDamage::LastRowFilter), Outcome::Refused},
+        {"interlaced black png 2048x2048", ReadPng,
+         PngWithImageData(2048, 2048, true,
+                          DeflatedZeros(InterlacedRowBytes(2048, 2048), 9, Z_FINISH)),
+         Outcome::Accepted},
     };
     for (const auto& c : cases) {
         for (const bool cut : {false, true}) {
