@@ -345,7 +345,7 @@ bool TGameScene::DoOnEvent(PWindowEvent event) {
         const TVec2i cursor = GetWindowCursor(&Eng);
         LastCursor =
             TransformCursorToWork(cursor.ToFloat(), Global.Workspace.Pos, Global.Workspace.Coeff);
-        Maze.FindPath(Explorer->Pos, LastCursor, &AlwaysCanTransit, Explorer->Way);
+        FindWay(Explorer->Pos, LastCursor, &AlwaysCanTransit, Explorer->Way);
     }
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "DDraw.h"
 #include "DWinApi.h"
@@ -75,6 +76,7 @@ struct TGargoyleMarks {
     bool Active = false;
     std::vector<uint8_t> Near;  // per grid position: 1 when near a gargoyle
     std::vector<size_t> Marked; // the positions set to 1
+    std::vector<int32_t> Cells; // the same, sorted: what the explorer's waves block
 } gGargoyleMarks;
 
 bool NearGargoyle(const TVec2i& cell) {
@@ -119,6 +121,8 @@ struct TGargoyleMarksScope {
                     }
                 }
         }
+        m.Cells.assign(m.Marked.begin(), m.Marked.end());
+        std::sort(m.Cells.begin(), m.Cells.end());
         m.Active = true;
     }
     ~TGargoyleMarksScope() {
@@ -126,6 +130,7 @@ struct TGargoyleMarksScope {
         for (size_t i : m.Marked)
             m.Near[i] = 0;
         m.Marked.clear();
+        m.Cells.clear();
         m.Active = false;
     }
     TGargoyleMarksScope(const TGargoyleMarksScope&) = delete;
@@ -222,28 +227,122 @@ bool See(const TEntity& viewer, const TEntity& target) {
     return See(viewer, target.Pos);
 }
 
+namespace {
+
+const std::vector<int32_t> kNothingBlocked;
+
+// The cells a transit test the waves know keeps from spreading: none for
+// AlwaysCanTransit, those near a gargoyle for ExplorerCanTransit (marked
+// while the explorer updates). Null for any other test.
+const std::vector<int32_t>* WaveBlocks(TCanTransitFunc transit) {
+    if (!GameMaze().WavesServe())
+        return nullptr;
+    if (transit == &AlwaysCanTransit)
+        return &kNothingBlocked;
+    if (transit == &ExplorerCanTransit && gGargoyleMarks.Active)
+        return &gGargoyleMarks.Cells;
+    return nullptr;
+}
+
+// Marks the cells near gargoyles for the explorer's test unless an explorer
+// update already did.
+struct TExplorerMarks {
+    explicit TExplorerMarks(TCanTransitFunc transit) {
+        if (transit == &ExplorerCanTransit && !gGargoyleMarks.Active)
+            FScope.emplace();
+    }
+    std::optional<TGargoyleMarksScope> FScope;
+};
+
+bool Wanted(const TEntity& e, uint32_t mask, int32_t stateFilter) {
+    return (e.Flags & mask) == mask && (stateFilter == -1 || e.State == uint32_t(stateFilter));
+}
+
+} // namespace
+
+bool FindWay(const TVec2f& from, const TVec2f& to, TCanTransitFunc transit, TWay& way) {
+    TMaze& maze = GameMaze();
+    TExplorerMarks marks(transit);
+    const std::vector<int32_t>* blocked = WaveBlocks(transit);
+    if (!blocked)
+        return maze.FindPath(from, to, transit, way);
+    way.clear();
+    const int32_t f = maze.GridAt(from), t = maze.GridAt(to);
+    if (f < 0 || t < 0)
+        return false;
+    return maze.WayFromRoot(maze.Wave(f, *blocked), t, way);
+}
+
 PEntity BuildWayToNearest(TEntity& self, uint32_t mask, TCanTransitFunc transit,
                           int32_t stateFilter) {
     self.Way.clear();
     if (stateFilter < -1)
         return nullptr;
-    static TWay candidate; // the search scratch, kept from call to call
+    TMaze& maze = GameMaze();
+    TExplorerMarks marks(transit);
+    const std::vector<int32_t>* blocked = WaveBlocks(transit);
+    static TWay candidate; // scratch, kept from call to call
     PEntity best = nullptr;
+    if (!blocked) {
+        float bestDist = 0;
+        for (PEntity e : EntitiesWith(mask)) {
+            if (!Wanted(*e, mask, stateFilter) ||
+                !maze.FindPath(self.Pos, e->Pos, transit, candidate))
+                continue;
+            const float d = WayDist(candidate);
+            if (!best || d < bestDist) {
+                best = e;
+                bestDist = d;
+                self.Way.swap(candidate);
+            }
+        }
+        return best;
+    }
+
+    // One wave serves every candidate: the seeker's own, or, for ways to
+    // explorers (every hunter seeks them, with nothing blocked), the wave of
+    // each explorer, walked down from the seeker's cell.
+    const int32_t from = maze.GridAt(self.Pos);
+    if (from < 0)
+        return nullptr;
+    const bool toTargets = blocked->empty() && (mask & ENTITY_EXPLORER) != 0;
+    TMazeWave* own = toTargets ? nullptr : &maze.Wave(from, *blocked);
+    const auto wayTo = [&](int32_t to, TWay& way) {
+        return toTargets ? maze.WayToRoot(maze.Wave(to, *blocked), from, way)
+                         : maze.WayFromRoot(*own, to, way);
+    };
+    // With even steps a way of n points weighs (max(n, 1) - 1) steps: one
+    // step or none both weigh nothing. Otherwise each way is weighed itself.
+    const bool even = maze.EvenSteps();
+    int64_t bestSteps = 0;
     float bestDist = 0;
+    int32_t bestTarget = -1;
     for (PEntity e : EntitiesWith(mask)) {
-        if ((e->Flags & mask) != mask)
+        if (!Wanted(*e, mask, stateFilter))
             continue;
-        if (stateFilter != -1 && e->State != uint32_t(stateFilter))
+        const int32_t to = maze.GridAt(e->Pos);
+        if (to < 0)
             continue;
-        if (!GameMaze().FindPath(self.Pos, e->Pos, transit, candidate))
-            continue;
-        const float d = WayDist(candidate);
-        if (!best || d < bestDist) {
-            best = e;
-            bestDist = d;
-            self.Way.swap(candidate);
+        if (even) {
+            const int64_t steps = toTargets ? maze.Wave(to, *blocked).Steps(from) : own->Steps(to);
+            if (steps < 0)
+                continue;
+            if (!best || std::max<int64_t>(steps - 1, 0) < bestSteps) {
+                best = e;
+                bestSteps = std::max<int64_t>(steps - 1, 0);
+                bestTarget = to;
+            }
+        } else if (wayTo(to, candidate)) {
+            const float d = WayDist(candidate);
+            if (!best || d < bestDist) {
+                best = e;
+                bestDist = d;
+                self.Way.swap(candidate);
+            }
         }
     }
+    if (best && even)
+        wayTo(bestTarget, self.Way);
     return best;
 }
 
@@ -367,7 +466,7 @@ void TEntity::OnUpdate() {
             if (sees && Distance(Pos, WaryPoint) <= 200)
                 Way.clear(); // it stands and looks
             else
-                GameMaze().FindPath(Pos, WaryPoint, &ExplorerCanTransit, Way);
+                FindWay(Pos, WaryPoint, &ExplorerCanTransit, Way);
             Progress += dt;
             if (Progress > 15000)
                 State = EXPLORER_TREASURE;

@@ -97,6 +97,9 @@ bool See(const TEntity& viewer, const TEntity& target);
 // world order on a tie, and returns that entity (nullptr: none reachable).
 PEntity BuildWayToNearest(TEntity& self, uint32_t mask, TCanTransitFunc transit,
                           int32_t stateFilter);
+// The way FindPath gives, from the waves the maze keeps when the transit test
+// is AlwaysCanTransit or ExplorerCanTransit.
+bool FindWay(const TVec2f& from, const TVec2f& to, TCanTransitFunc transit, TWay& way);
 // False from a cell whose centre is nearer than 100 to a gargoyle.
 bool ExplorerCanTransit(const TVec2i& from, const TVec2i& to);
 // Every explorer becomes wary of the point.

@@ -1,12 +1,56 @@
 #include "dmaze.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "dintersect.h"
 
+namespace {
+
+// The neighbouring cell by direction, and the directions in column-major
+// order of the neighbours' grid positions.
+const TVec2i kCellStep[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+constexpr int kByGridOrder[4] = {D_LEFT, D_UP, D_DOWN, D_RIGHT};
+
+int32_t TruncToCell(float v) {
+    const float t = std::trunc(v);
+    // NaN and values beyond the integer range lie outside every grid.
+    if (!(t >= -2147483648.0f && t < 2147483648.0f))
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(t);
+}
+
+// A wave's word per grid position: the links it may still follow, the steps
+// from the root plus one (0: not reached), and a mark for the cells on the
+// shortest ways to one target while a way is taken.
+constexpr uint32_t kLinks = 15;
+constexpr int kLevelShift = 4;
+constexpr uint32_t kLevels = 0x7FFFFFF;
+constexpr uint32_t kOnWay = 0x80000000u;
+static_assert(MAZE_MAX_GRID < int64_t(kLevels), "a wave's steps must fit its word");
+
+uint32_t Level(uint32_t word) {
+    return (word >> kLevelShift) & kLevels;
+}
+
+// Room for n points, with some to spare: a seeker a step further away than
+// before must not make its way take (and touch) new memory every time.
+void ReserveWay(TWay& way, size_t n) {
+    if (way.capacity() < n)
+        way.reserve(n + n / 2);
+}
+
+void CopyWay(const TWay& from, TWay& to) {
+    ReserveWay(to, from.size());
+    to.assign(from.begin(), from.end());
+}
+
+} // namespace
+
 void TMaze::Init() {
+    ResetWaves(false);
     Walls.clear();
     FWallStart.clear();
     FDistinct = true;
@@ -33,6 +77,7 @@ void TMaze::Done() {
     FLevel.shrink_to_fit();
     FQueue.clear();
     FQueue.shrink_to_fit();
+    ResetWaves(true);
     FSize = {0, 0};
 }
 
@@ -75,6 +120,44 @@ void TMaze::BuildGrid() {
     FLevel.assign(FGrid.size(), 0);
     FQueue.assign(FGrid.size(), 0);
     FNextBase = 1;
+
+    // A new grid: no kept wave belongs to it.
+    static uint64_t setups = 0;
+    ResetWaves(false);
+    FSetup = ++setups;
+    // The waves' memory is taken (and touched) now rather than in the first
+    // steps of play.
+    FWaves.resize(MAZE_WAVES);
+    for (TMazeWave& w : FWaves)
+        w.FCells.assign(FGrid.size(), 0);
+    FEvenSteps = true;
+    float step = 0;
+    bool first = true;
+    const auto check = [&](const TVec2i& a, const TVec2i& b) {
+        const float s = (Cell2Point(b) - Cell2Point(a)).Length();
+        if (first)
+            step = s;
+        else if (s != step)
+            FEvenSteps = false;
+        first = false;
+    };
+    // A column's step is the same in every row, a row's in every column.
+    for (int32_t x = 0; x + 1 < FSize.X; ++x)
+        check({x, 0}, {x + 1, 0});
+    for (int32_t y = 0; y + 1 < FSize.Y; ++y)
+        check({0, y}, {0, y + 1});
+    if (!first) {
+        // Sums of up to a way's longest count of steps must stay exact:
+        // the step's significant bits times that count fit a float's 24.
+        int exponent = 0;
+        uint64_t bits = std::isfinite(step) && step > 0
+                            ? uint64_t(std::ldexp(std::frexp(step, &exponent), 24))
+                            : 0;
+        while (bits != 0 && bits % 2 == 0)
+            bits /= 2;
+        if (bits == 0 || bits * uint64_t(FGrid.size()) > (uint64_t(1) << 24))
+            FEvenSteps = false;
+    }
 }
 
 int32_t TMaze::CellAt(const TVec2i& c) const {
@@ -84,11 +167,10 @@ int32_t TMaze::CellAt(const TVec2i& c) const {
 }
 
 void TMaze::DetectNeighbours() {
-    static const TVec2i step[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     for (TMazeCell& c : Cells) {
         uint8_t links = 0;
         for (int d = 0; d < 4; ++d) {
-            c.N[d] = CellAt(c.Cell + step[d]);
+            c.N[d] = CellAt(c.Cell + kCellStep[d]);
             if (c.N[d] >= 0)
                 links |= uint8_t(1 << d);
         }
@@ -174,18 +256,6 @@ void TMaze::CellsNear(const TVec2f& lo, const TVec2f& hi, std::vector<int32_t>& 
     std::sort(cells.begin() + std::ptrdiff_t(begin), cells.end());
 }
 
-namespace {
-
-int32_t TruncToCell(float v) {
-    const float t = std::trunc(v);
-    // NaN and values beyond the integer range lie outside every grid.
-    if (!(t >= -2147483648.0f && t < 2147483648.0f))
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(t);
-}
-
-} // namespace
-
 TVec2i TMaze::Point2Cell(const TVec2f& p) const {
     return {TruncToCell((p.X - FPos.X) / FCellSize.X), TruncToCell((p.Y - FPos.Y) / FCellSize.Y)};
 }
@@ -202,13 +272,13 @@ bool TMaze::FindPath(const TVec2f& from, const TVec2f& to, TCanTransitFunc trans
     way.clear();
     if (!IsInside(from) || !IsInside(to))
         return false;
+    ++FSearches;
     const TVec2i t = Point2Cell(to), f = Point2Cell(from);
     const int32_t rows = FSize.Y;
     const int32_t target = t.X * rows + t.Y, start = f.X * rows + f.Y;
     const bool always = transit == &AlwaysCanTransit;
     // Neighbours by direction: their grid positions and cells.
     const int32_t step[4] = {-1, rows, 1, -rows};
-    static const TVec2i cellStep[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     const auto cellOf = [rows](int32_t g) { return TVec2i(g / rows, g % rows); };
     // This search's levels start above every value an earlier one left.
     if (uint64_t(FNextBase) + FLevel.size() > UINT32_MAX) {
@@ -236,7 +306,7 @@ bool TMaze::FindPath(const TVec2f& from, const TVec2f& to, TCanTransitFunc trans
             const int32_t n = g + step[d];
             if (!(l & (1 << d)) || level[n] >= base)
                 continue;
-            if (!always && !transit(cell, cell + cellStep[d]))
+            if (!always && !transit(cell, cell + kCellStep[d]))
                 continue;
             level[n] = next;
             queue[tail++] = n;
@@ -249,11 +319,10 @@ bool TMaze::FindPath(const TVec2f& from, const TVec2f& to, TCanTransitFunc trans
     // Walk back from the start. The cell that gave a cell its level in the
     // grid scan is the first of the level before, in column-major order, that
     // may spread to it: of the neighbours, left, up, down, then right.
-    static const int byGridOrder[4] = {D_LEFT, D_UP, D_DOWN, D_RIGHT};
     for (int32_t g = start; g != target;) {
         const uint32_t before = level[g] - 1;
         int32_t parent = -1;
-        for (int d : byGridOrder) {
+        for (int d : kByGridOrder) {
             const int32_t n = g + step[d];
             if ((links[g] & (1 << d)) && level[n] == before &&
                 (always || transit(cellOf(n), cellOf(g)))) {
@@ -270,6 +339,226 @@ bool TMaze::FindPath(const TVec2f& from, const TVec2f& to, TCanTransitFunc trans
     }
     if (way.empty())
         way.push_back(Cell2Point(f));
+    return true;
+}
+
+int32_t TMaze::GridAt(const TVec2f& p) const {
+    const TVec2i c = Point2Cell(p);
+    return CellAt(c) < 0 ? -1 : c.X * FSize.Y + c.Y;
+}
+
+void TMaze::ResetWaves(bool release) {
+    FSetup = 0;
+    for (TMazeWave& w : FWaves)
+        w.FMaze = 0;
+    if (release) {
+        FWaves.clear();
+        FWaves.shrink_to_fit();
+        FKept.clear();
+        FKept.shrink_to_fit();
+    }
+}
+
+int64_t TMazeWave::Steps(int32_t g) const {
+    return g >= 0 && size_t(g) < FCells.size() ? int64_t(Level(FCells[size_t(g)])) - 1 : -1;
+}
+
+bool TMaze::WavesServe() const {
+    return FSetup != 0 && FGrid.size() < size_t(kLevels);
+}
+
+TMazeWave& TMaze::Wave(int32_t root, const std::vector<int32_t>& blocked) {
+    if (FWaves.size() != MAZE_WAVES)
+        FWaves.resize(MAZE_WAVES);
+    ++FWaveClock;
+    TMazeWave* oldest = &FWaves.front();
+    for (TMazeWave& w : FWaves) {
+        if (FSetup != 0 && w.FMaze == FSetup && w.Root == root && w.Blocked == blocked) {
+            w.FUsed = FWaveClock;
+            return w;
+        }
+        if (w.FUsed < oldest->FUsed)
+            oldest = &w;
+    }
+    oldest->Root = root;
+    oldest->Blocked = blocked;
+    oldest->FUsed = FWaveClock;
+    Spread(*oldest);
+    return *oldest;
+}
+
+void TMaze::Spread(TMazeWave& w) {
+    ++FSearches;
+    const size_t size = WavesServe() ? FGrid.size() : 0;
+    w.FMaze = FSetup;
+    w.FSpread = ++FSpreads; // the ways kept from its last spread are gone
+    w.FCells.resize(size);
+    uint32_t* cells = w.FCells.data();
+    for (size_t g = 0; g < size; ++g)
+        cells[g] = FLinks[g];
+    if (w.Root < 0 || size_t(w.Root) >= size || FGrid[size_t(w.Root)] < 0)
+        return; // nothing reached
+    const int32_t rows = FSize.Y;
+    const int32_t step[4] = {-1, rows, 1, -rows};
+    // A blocked cell is never entered: the links into it are cut.
+    for (int32_t b : w.Blocked)
+        if (b >= 0 && size_t(b) < size && FGrid[size_t(b)] >= 0)
+            for (int d = 0; d < 4; ++d)
+                if (CellAt(TVec2i(b / rows, b % rows) + kCellStep[d]) >= 0)
+                    cells[b + step[d]] &= ~uint32_t(1 << ((d + 2) % 4));
+
+    int32_t* queue = FQueue.data(); // each position enters it at most once
+    size_t head = 0, tail = 0;
+    queue[tail++] = w.Root;
+    cells[w.Root] |= 1 << kLevelShift; // the root spreads even when blocked
+    // Level by level, so the level spread from need not be read. A cell
+    // entered loses its link back; the links left are visited by their bits
+    // (in a maze of corridors most cells then have one, and which way a
+    // corridor turns cannot be foretold).
+    for (uint32_t next = 2 << kLevelShift; head < tail; next += 1 << kLevelShift) {
+        for (const size_t end = tail; head < end; ++head) {
+            const int32_t g = queue[head];
+            for (uint32_t l = cells[g] & kLinks; l != 0; l &= l - 1) {
+                const int d = std::countr_zero(l);
+                const int32_t n = g + step[d];
+                if (cells[n] <= kLinks) {
+                    cells[n] = (cells[n] | next) & ~uint32_t(1 << ((d + 2) % 4));
+                    queue[tail++] = n;
+                }
+            }
+        }
+    }
+}
+
+bool TMaze::KeptWay(TMazeWave& w, int32_t cell, bool toRoot, TWay& way) {
+    const auto matches = [&](const TKeptWay& k) {
+        return k.Spread == w.FSpread && k.Cell == cell && k.ToRoot == toRoot;
+    };
+    for (TKeptWay& k : FKept)
+        if (matches(k)) {
+            k.Used = ++FKeptClock;
+            CopyWay(k.Way, way);
+            return true;
+        }
+    if (FKept.size() < MAZE_KEPT_WAYS)
+        FKept.resize(MAZE_KEPT_WAYS);
+    // Into the slot used longest ago (a free one, or one of an old wave).
+    TKeptWay* oldest = &FKept.front();
+    for (TKeptWay& k : FKept)
+        if (k.Used < oldest->Used)
+            oldest = &k;
+    oldest->Spread = 0;
+    const bool found = toRoot ? WayTo(w, cell, oldest->Way) : WayFrom(w, cell, oldest->Way);
+    if (!found)
+        return false;
+    oldest->Spread = w.FSpread;
+    oldest->Cell = cell;
+    oldest->ToRoot = toRoot;
+    oldest->Used = ++FKeptClock;
+    CopyWay(oldest->Way, way);
+    return true;
+}
+
+bool TMaze::WayFromRoot(TMazeWave& w, int32_t target, TWay& way) {
+    way.clear();
+    return FSetup != 0 && w.FMaze == FSetup && w.Steps(target) >= 0 &&
+           KeptWay(w, target, false, way);
+}
+
+bool TMaze::WayToRoot(TMazeWave& w, int32_t start, TWay& way) {
+    way.clear();
+    return FSetup != 0 && w.FMaze == FSetup && w.Blocked.empty() && w.Steps(start) >= 0 &&
+           KeptWay(w, start, true, way);
+}
+
+bool TMaze::WayFrom(TMazeWave& w, int32_t target, TWay& out) {
+    out.clear();
+    ReserveWay(out, size_t(std::max<int64_t>(w.Steps(target), 1))); // one point a step
+    const int32_t rows = FSize.Y;
+    const int32_t step[4] = {-1, rows, 1, -rows};
+    uint32_t* cells = w.FCells.data();
+    const uint8_t* links = FLinks.data();
+    // The cells on shortest ways from the root to the target: back from the
+    // target, each time to the neighbours one step nearer the root (every
+    // cell the wave reached spread). Listed in FQueue, to be unmarked.
+    int32_t* onWay = FQueue.data();
+    size_t count = 0;
+    onWay[count++] = target;
+    cells[target] |= kOnWay;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t g = onWay[i];
+        const uint32_t before = Level(cells[g]) - 1;
+        if (before == 0) // the root
+            continue;
+        for (uint32_t l = links[g]; l != 0; l &= l - 1) {
+            const int32_t n = g + step[std::countr_zero(l)];
+            if ((cells[n] & kOnWay) == 0 && Level(cells[n]) == before) {
+                cells[n] |= kOnWay;
+                onWay[count++] = n;
+            }
+        }
+    }
+    // FindPath's wave from the target gives each cell the first cell, in
+    // column-major order, of the level before it that may spread to it:
+    // seen from the root, the first neighbour on the way one step further.
+    bool whole = true;
+    TVec2i c(w.Root / rows, w.Root % rows);
+    for (int32_t g = w.Root; g != target;) {
+        const uint32_t after = Level(cells[g]) + 1;
+        int next = -1;
+        for (int d : kByGridOrder)
+            if ((links[g] & (1 << d)) && (cells[g + step[d]] & kOnWay) &&
+                Level(cells[g + step[d]]) == after) {
+                next = d;
+                break;
+            }
+        if (next < 0) { // only a wave that does not match the maze gets here
+            whole = false;
+            break;
+        }
+        g += step[next];
+        c += kCellStep[next];
+        out.push_back(Cell2Point(c));
+    }
+    for (size_t i = 0; i < count; ++i)
+        cells[onWay[i]] &= ~kOnWay;
+    if (!whole) {
+        out.clear();
+        return false;
+    }
+    if (out.empty())
+        out.push_back(Cell2Point(c));
+    return true;
+}
+
+bool TMaze::WayTo(const TMazeWave& w, int32_t start, TWay& way) const {
+    way.clear();
+    ReserveWay(way, size_t(std::max<int64_t>(w.Steps(start), 1))); // one point a step
+    const int32_t rows = FSize.Y;
+    const int32_t step[4] = {-1, rows, 1, -rows};
+    const uint32_t* cells = w.FCells.data();
+    const uint8_t* links = FLinks.data();
+    // As FindPath walks back from the start: to the first neighbour, in
+    // column-major order, one step nearer the root.
+    TVec2i c(start / rows, start % rows);
+    for (int32_t g = start; g != w.Root;) {
+        const uint32_t before = Level(cells[g]) - 1;
+        int next = -1;
+        for (int d : kByGridOrder)
+            if ((links[g] & (1 << d)) && Level(cells[g + step[d]]) == before) {
+                next = d;
+                break;
+            }
+        if (next < 0) {
+            way.clear();
+            return false;
+        }
+        g += step[next];
+        c += kCellStep[next];
+        way.push_back(Cell2Point(c));
+    }
+    if (way.empty())
+        way.push_back(Cell2Point(c));
     return true;
 }
 

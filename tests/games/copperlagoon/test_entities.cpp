@@ -233,6 +233,10 @@ TEST_F(Rules, NearestWayTieBreaks) {
         {"equal ways keep the earlier, mirrored", {0, 6}, {0, 0}, 0, 0},
         {"a strictly nearer later one wins", {6, 5}, {0, 0}, 0, 1},
         {"a nearer earlier one stays", {4, 0}, {0, 0}, 0, 0},
+        // A way of one point weighs nothing, in its cell or beside it.
+        {"in its cell or beside it: the earlier", {4, 3}, {0, 0}, 0, 0},
+        {"beside it or in its cell: the earlier", {3, 2}, {0, 0}, 0, 0},
+        {"two steps weigh more than one", {5, 4}, {0, 0}, 0, 1},
         {"the state filter skips open ones", {4, 0}, {1, 0}, 0, 1},
         {"no filter", {4, 0}, {1, 0}, -1, 0},
         {"a filter below -1 keeps none", {4, 0}, {0, 0}, -2, -1},
@@ -256,6 +260,177 @@ TEST_F(Rules, NearestWayTieBreaks) {
             EXPECT_TRUE(self->Way.empty()) << c.Name;
         TearDown();
     }
+}
+
+// The nearest way as the rules give it: a grid scan for every candidate in
+// world order, the first of the lightest kept.
+PEntity NearestByGridScans(const TEntity& self, uint32_t mask, TCanTransitFunc transit,
+                           int32_t stateFilter, TWay& way) {
+    way.clear();
+    PEntity best = nullptr;
+    float bestDist = 0;
+    for (PBaseEntity b : World.FRoot->Sub) {
+        PEntity e = static_cast<PEntity>(b);
+        if ((e->Flags & mask) != mask || (stateFilter != -1 && e->State != uint32_t(stateFilter)))
+            continue;
+        TWay candidate;
+        if (!GridScanPath(GameScene.Maze, self.Pos, e->Pos, transit, candidate))
+            continue;
+        const float d = WayDist(candidate);
+        if (!best || d < bestDist) {
+            best = e;
+            bestDist = d;
+            way = candidate;
+        }
+    }
+    return best;
+}
+
+TEST_F(Rules, NearestWaysMatchGridScansAsThingsMove) {
+    // Corridor mazes (some with loops) and open ones, placed as the game
+    // places them or not (steps of uneven length, so each way is weighed by
+    // itself); a seeker, explorers, treasures open and closed, gargoyles on
+    // and off the maze. Between the questions one thing moves (often within
+    // its cell), so kept waves and ways are handed out again or must be
+    // dropped; every answer must be the grid scans' answer.
+    std::mt19937 rnd(47);
+    int found = 0, corridors = 0;
+    for (int round = 0; round < 60; ++round) {
+        World.Done();
+        World.Init(&Eng);
+        TMaze& maze = GameScene.Maze;
+        const int cols = 3 + int(rnd() % 20), rows = 3 + int(rnd() % 14);
+        std::vector<std::string> text = PerfectMaze(cols, rows, uint32_t(rnd()));
+        for (std::string& row : text)
+            for (char& c : row)
+                if (round % 3 == 0 ? rnd() % 5 != 0 : c == ' ' && round % 3 == 1 && rnd() % 8 == 0)
+                    c = '.';
+        const bool gameSized = round % 4 != 3;
+        BuildMaze(maze, text, gameSized ? TVec2f(0, 100) : TVec2f(-7, 2.5f),
+                  gameSized ? TVec2f(128, 128) : TVec2f(3, 1.5f));
+        if (maze.Cells.empty())
+            continue;
+        ASSERT_EQ(maze.EvenSteps(), gameSized);
+        const TVec2f size = maze.FCellSize;
+        const auto somewhere = [&] {
+            if (rnd() % 4 == 0) // anywhere over the grid and a little beyond
+                return maze.FPos +
+                       TVec2f(float(int(rnd() % uint32_t(cols * 10 + 10)) - 5) / 10 * size.X,
+                              float(int(rnd() % uint32_t(rows * 10 + 10)) - 5) / 10 * size.Y);
+            const TVec2i c = maze.Cells[rnd() % maze.Cells.size()].Cell;
+            return maze.Cell2Point(c) + TVec2f(float(int(rnd() % 7) - 3) * size.X / 8, 0);
+        };
+        std::vector<PEntity> things;
+        PEntity self = Spawn("{ tags: [stalker] }", somewhere());
+        things.push_back(self);
+        for (int i = 0; i < 2; ++i)
+            things.push_back(Spawn(EXPLORER, somewhere()));
+        for (int i = 0; i < 5; ++i) {
+            things.push_back(Spawn(TREASURE, somewhere()));
+            things.back()->State = rnd() % 4 == 0 ? 1 : 0;
+        }
+        for (int i = 0, n = int(rnd() % 4); i < n; ++i)
+            things.push_back(Spawn("{ tags: [gargoyle] }", somewhere()));
+        const struct {
+            uint32_t Mask;
+            TCanTransitFunc Transit;
+            int32_t Filter;
+        } questions[] = {
+            {ENTITY_TREASURE, &ExplorerCanTransit, 0}, // the explorer's
+            {ENTITY_TREASURE, &AlwaysCanTransit, 0},   // the leprechaun's
+            {ENTITY_EXPLORER, &AlwaysCanTransit, -1},  // a hunter's
+        };
+        for (int move = 0; move < 25; ++move) {
+            PEntity moved = things[rnd() % things.size()];
+            moved->Pos = rnd() % 2 ? somewhere() : moved->Pos + TVec2f(size.X / 16, 0);
+            for (const auto& q : questions) {
+                const std::string at = "round " + std::to_string(round) + " move " +
+                                       std::to_string(move) + " mask " + std::to_string(q.Mask);
+                TWay expected;
+                const PEntity want =
+                    NearestByGridScans(*self, q.Mask, q.Transit, q.Filter, expected);
+                ASSERT_EQ(BuildWayToNearest(*self, q.Mask, q.Transit, q.Filter), want) << at;
+                ASSERT_EQ(self->Way, expected) << at;
+                found += want != nullptr;
+                corridors += want && round % 3 != 0 && expected.size() > 10;
+            }
+            // A way to a point, as the wary explorer and a click find it.
+            const TVec2f to = somewhere();
+            for (TCanTransitFunc transit : {&ExplorerCanTransit, &AlwaysCanTransit}) {
+                TWay expected, way{{1, 2}};
+                const bool ok = GridScanPath(maze, self->Pos, to, transit, expected);
+                ASSERT_EQ(FindWay(self->Pos, to, transit, way), ok) << "round " << round;
+                ASSERT_EQ(way, expected) << "round " << round << " move " << move;
+            }
+        }
+    }
+    EXPECT_GT(found, 2000);
+    EXPECT_GT(corridors, 300);
+}
+
+TEST_F(Rules, AStepSearchesTheGridAFewTimesWhateverTheCrewAndNotAgainUntilSomethingMoves) {
+    // A maze of corridors with a dozen treasures and a crowd of hunters,
+    // during a hunt: a step searches across the grid at most three times (the
+    // explorer's way, the hunters' ways to it, the leprechaun's), however
+    // many treasures and hunters there are. (The gargoyles stand: one in a
+    // corridor would cut the explorer off from every treasure beyond it.)
+    TMaze& maze = GameScene.Maze;
+    BuildMaze(maze, PerfectMaze(61, 31, 5));
+    std::mt19937 rnd(53);
+    const auto room = [&](int first) {
+        return Centre(2 * (first + int(rnd() % uint32_t(30 - first))) + 1, 2 * int(rnd() % 15) + 1);
+    };
+    PEntity explorer = Spawn(EXPLORER, 1, 1);
+    Exit(1, 1);
+    for (int i = 0; i < 12; ++i) // too slow ever to open: the hunt goes on
+        Spawn("{ tags: [treasure], speed: 1 }", room(0));
+    std::vector<PEntity> gargoyles;
+    for (int i = 0; i < 8; ++i)
+        Spawn("{ tags: [stalker], speed: 180 }", room(15));
+    for (int i = 0; i < 3; ++i)
+        gargoyles.push_back(Spawn("{ tags: [gargoyle], speed: 0 }", room(15)));
+    Spawn("{ tags: [leprechaun], speed: 300 }", room(15));
+    Spawn("{ tags: [ghost], speed: 10 }", room(25));
+    for (int i = 0; i < 4; ++i)
+        Spawn("{ tags: [squeaky] }", room(0));
+    Global.HuntActive = true;
+    int steps = 0;
+    uint64_t total = 0;
+    for (; steps < 400 && Global.MatchEnd == TMatchEnd::None; ++steps) {
+        const uint64_t before = maze.Searches();
+        Step();
+        ASSERT_LE(maze.Searches() - before, 3u) << "step " << steps;
+        total += maze.Searches() - before;
+    }
+    EXPECT_GT(steps, 100);
+    EXPECT_GT(total, 10u) << "the ways changed as things moved";
+    ASSERT_EQ(Global.MatchEnd, TMatchEnd::None);
+
+    // Everyone stands still: after one step no search runs again.
+    for (PBaseEntity b : World.FRoot->Sub)
+        static_cast<PEntity>(b)->NormalSpeed = 0;
+    Step();
+    const uint64_t settled = maze.Searches();
+    for (int i = 0; i < 20; ++i)
+        Step();
+    EXPECT_EQ(maze.Searches(), settled);
+
+    // A gargoyle steps into another cell: the explorer's way (around it)
+    // is searched anew, once, and it is the way the rules give.
+    PEntity g = gargoyles.front();
+    const TVec2i at = maze.Point2Cell(g->Pos);
+    for (int d = 0; d < 4; ++d)
+        if (const int32_t n = maze.Cells[size_t(maze.CellAt(at))].N[d]; n >= 0) {
+            g->Pos = maze.Cell2Point(maze.Cells[size_t(n)].Cell);
+            break;
+        }
+    Step();
+    EXPECT_EQ(maze.Searches(), settled + 1);
+    TWay expected;
+    NearestByGridScans(*explorer, ENTITY_TREASURE, &ExplorerCanTransit, 0, expected);
+    while (!expected.empty() && (expected.front() - explorer->Pos).Length() < 50)
+        expected.erase(expected.begin());
+    EXPECT_EQ(explorer->Way, expected);
 }
 
 TEST_F(Rules, ASqueakyEntityAlertsOncePerNewlyRememberedOne) {

@@ -1,6 +1,6 @@
 // The maze's fast paths against the plain rules on random mazes: the search
-// against one scan of the whole grid per level, sight against every wall,
-// and the cells the maze drawing keeps against their boxes.
+// and the waves against one scan of the whole grid per level, sight against
+// every wall, and the cells the maze drawing keeps against their boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,53 +13,9 @@
 
 #include "dintersect.h"
 #include "dmaze.h"
+#include "fixtures.h"
 
 namespace {
-
-// The search as the rules give it: a wave from the target cell, one scan of
-// the whole grid in column-major order per level, each cell's parent the
-// first cell of the level before that reaches it.
-bool GridScanPath(const TMaze& maze, const TVec2f& from, const TVec2f& to, TCanTransitFunc transit,
-                  TWay& way) {
-    way.clear();
-    if (!maze.IsInside(from) || !maze.IsInside(to))
-        return false;
-    const TVec2i t = maze.Point2Cell(to), f = maze.Point2Cell(from);
-    const int32_t cols = maze.FSize.X, rows = maze.FSize.Y;
-    std::vector<int32_t> level(size_t(cols) * size_t(rows), -1);
-    std::vector<TVec2i> parent(level.size());
-    const auto at = [rows](const TVec2i& c) { return size_t(c.X) * size_t(rows) + size_t(c.Y); };
-    level[at(t)] = 0;
-    bool spread = true;
-    for (int32_t i = 1; level[at(f)] < 0 && spread; ++i) {
-        spread = false;
-        for (int32_t x = 0; x < cols; ++x)
-            for (int32_t y = 0; y < rows; ++y) {
-                if (level[at({x, y})] != i - 1)
-                    continue;
-                const TMazeCell& cell = maze.Cells[size_t(maze.CellAt({x, y}))];
-                for (int d = 0; d < 4; ++d) {
-                    if (cell.N[d] < 0)
-                        continue;
-                    const TVec2i n = maze.Cells[size_t(cell.N[d])].Cell;
-                    if (!transit({x, y}, n) || level[at(n)] >= 0)
-                        continue;
-                    level[at(n)] = i;
-                    parent[at(n)] = {x, y};
-                    spread = true;
-                }
-            }
-    }
-    if (level[at(f)] < 0)
-        return false;
-    for (TVec2i c = f; !(c == t);) {
-        c = parent[at(c)];
-        way.push_back(maze.Cell2Point(c));
-    }
-    if (way.empty())
-        way.push_back(maze.Cell2Point(f));
-    return true;
-}
 
 bool EveryWallVisible(const TMaze& maze, const TVec2f& a, const TVec2f& b) {
     for (const TWall& w : maze.Walls)
@@ -159,6 +115,108 @@ TEST(MazeRandom, SearchFindsTheWayOfTheGridScan) {
     // The mazes gave plenty of ways, long ones among them.
     EXPECT_GT(found, 3000);
     EXPECT_GT(longest, 40);
+}
+
+// A maze of corridors over up to 35 x 35 positions (one way between any two
+// cells), or with a few more passages knocked through (loops, so ways of
+// equal length compete), placed as the game places its mazes or otherwise.
+void BuildCorridors(std::mt19937& rnd, TRandomMaze& m, bool loops) {
+    std::uniform_int_distribution<int> side(3, 35);
+    m.Cols = side(rnd);
+    m.Rows = side(rnd);
+    std::vector<std::string> rows = PerfectMaze(m.Cols, m.Rows, uint32_t(rnd()));
+    if (loops)
+        for (int32_t y = 1; y + 1 < m.Rows; ++y)
+            for (int32_t x = 1; x + 1 < m.Cols; ++x)
+                if ((x + y) % 2 == 1 && rnd() % 6 == 0)
+                    rows[size_t(y)][size_t(x)] = '.';
+    const bool gameSized = rnd() % 2 == 0;
+    m.Pos = gameSized ? TVec2f(0, 100) : TVec2f(float(int(rnd() % 50)) - 25, 3.5f);
+    m.Size = gameSized ? TVec2f(128, 128) : TVec2f(float(1 + rnd() % 12), 0.5f);
+    BuildMaze(m.Maze, rows, m.Pos, m.Size);
+}
+
+// The explorer's kind of transit test: from a blocked cell nothing spreads.
+std::vector<uint8_t> gBlocked; // by grid position
+int32_t gRows = 0;
+bool BlockedTransit(const TVec2i& from, const TVec2i&) {
+    return !gBlocked[size_t(from.X) * size_t(gRows) + size_t(from.Y)];
+}
+
+TEST(MazeRandom, WavesGiveTheWaysOfTheGridScan) {
+    // From a few roots with nothing blocked, some cells blocked, and the
+    // root blocked too: each wave must give, for targets all over the maze
+    // (the root itself and its neighbours among them), the steps and the
+    // way from the root that the grid scan gives, and with nothing blocked
+    // also the way to the root. The three waves of a root are asked in turn
+    // and each way twice, so kept waves and ways are handed out again.
+    std::mt19937 rnd(43);
+    int found = 0, longest = 0, corridors = 0;
+    for (int round = 0; round < 150; ++round) {
+        TRandomMaze m;
+        if (round % 3 == 0)
+            Build(rnd, m, round % 2 == 0);
+        else
+            BuildCorridors(rnd, m, round % 3 == 2);
+        TMaze& maze = m.Maze;
+        if (maze.Cells.empty())
+            continue;
+        gRows = maze.FSize.Y;
+        const auto grid = [](const TVec2i& c) { return c.X * gRows + c.Y; };
+        const auto cell = [&] { return maze.Cells[rnd() % maze.Cells.size()].Cell; };
+        for (int k = 0; k < 3; ++k) {
+            const TVec2i root = cell();
+            std::vector<int32_t> blocked[3];
+            std::vector<uint8_t> marks[3];
+            for (int b = 0; b < 3; ++b) {
+                marks[b].assign(maze.FGrid.size(), 0);
+                for (int32_t g = 0; g < int32_t(maze.FGrid.size()); ++g)
+                    if ((b > 0 && rnd() % 6 == 0) || (b == 2 && g == grid(root))) {
+                        marks[b][size_t(g)] = 1;
+                        blocked[b].push_back(g);
+                    }
+            }
+            for (int t = 0; t < 8; ++t) {
+                TVec2i target = cell();
+                if (t == 0)
+                    target = root;
+                else if (t < 3 && maze.Cells[size_t(maze.CellAt(root))].N[t] >= 0)
+                    target = maze.Cells[size_t(maze.Cells[size_t(maze.CellAt(root))].N[t])].Cell;
+                const TVec2f from = maze.Cell2Point(root), to = maze.Cell2Point(target);
+                for (int b = 0; b < 3; ++b) {
+                    const std::string at = "round " + std::to_string(round) + ", root " +
+                                           std::to_string(k) + ", target " + std::to_string(t) +
+                                           ", blocking " + std::to_string(b);
+                    gBlocked = marks[b];
+                    const TCanTransitFunc transit = b == 0 ? &AlwaysCanTransit : &BlockedTransit;
+                    TWay expected, back;
+                    const bool ok = GridScanPath(maze, from, to, transit, expected);
+                    TMazeWave& wave = maze.Wave(grid(root), blocked[b]);
+                    ASSERT_EQ(wave.Steps(grid(target)),
+                              ok ? (target == root ? 0 : int64_t(expected.size())) : -1)
+                        << at;
+                    for (int again = 0; again < 2; ++again) {
+                        TWay way{{1, 2}};
+                        ASSERT_EQ(maze.WayFromRoot(wave, grid(target), way), ok) << at;
+                        ASSERT_EQ(way, expected) << at;
+                        if (b == 0) {
+                            const bool okBack =
+                                GridScanPath(maze, to, from, &AlwaysCanTransit, back);
+                            ASSERT_EQ(maze.WayToRoot(wave, grid(target), way), okBack) << at;
+                            ASSERT_EQ(way, back) << at;
+                        }
+                    }
+                    found += ok;
+                    longest = std::max(longest, int(expected.size()));
+                    corridors += ok && round % 3 != 0 && expected.size() > 20;
+                }
+            }
+        }
+    }
+    // Plenty of ways, long ones through corridors among them.
+    EXPECT_GT(found, 2000);
+    EXPECT_GT(corridors, 400);
+    EXPECT_GT(longest, 100);
 }
 
 TEST(MazeRandom, SightMatchesATestOfEveryWall) {
