@@ -1,8 +1,11 @@
 #include "arena.h"
 
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <iostream>
+#include <sstream>
+
+#include "regular_file.h"
 
 Offset pushOutOffset(const Entity& box, const Entity& circle) {
     float reach = box.halfW + circle.radius;
@@ -99,19 +102,20 @@ void Arena::echoLayouts(const Grid& g, std::ostream& out) {
 
 Arena::Arena(const sf::Texture& texture, const std::string& levelPath, std::ostream* echo) {
     fillDefault(grid);
-    std::ifstream file(levelPath, std::ios::binary);
-    if (!file) {
-        std::cerr << levelPath << ": cannot be opened, playing on the open field\n";
-    } else if (!readLevel(file, grid)) {
-        if (file.bad()) {
-            // A folder, or a read error: not a short file.
-            fillDefault(grid);
-            std::cerr << levelPath << ": cannot be read, playing on the open field\n";
-        } else {
+    // Only a regular file is read: a FIFO in its place would hold the game
+    // at start. A folder, a FIFO, a device or a read error is no short file.
+    std::string text;
+    int error = 0;
+    if (!regular_file::ReadAll(levelPath, text, &error)) {
+        const bool opened = error == EISDIR || error == EINVAL || error == EIO;
+        std::cerr << levelPath << (opened ? ": cannot be read" : ": cannot be opened")
+                  << ", playing on the open field\n";
+    } else {
+        std::istringstream file(std::move(text));
+        if (!readLevel(file, grid))
             std::cerr << levelPath
                       << ": the file ends before the third layout is complete; "
                          "the missing cells are open floor\n";
-        }
     }
     layout = 0;
     cycleTimer = 0;

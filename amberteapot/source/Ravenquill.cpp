@@ -13,6 +13,8 @@
 #include <cstring>
 #include <random>
 
+#include "regular_file.h"
+
 namespace amber {
 
 // ---------------------------------------------------------------------------
@@ -130,10 +132,11 @@ bool FileOpenDisk(rqFile& file, const char* name, uint8_t mode) {
         flags = O_RDONLY;
     if (mode == 2)
         flags = O_RDWR;
-    int fd = flags < 0 || !name ? -1 : ::open(SystemPath(name).c_str(), flags | O_CLOEXEC, 0644);
+    // Only a regular file: a FIFO in its place would hold the game, and a
+    // folder opens on this system but is no file to read.
+    int fd = flags < 0 || !name ? -1 : regular_file::Open(SystemPath(name), flags, 0644);
     struct stat st;
-    // A folder opens on this system but is no file to read.
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size > INT32_MAX) {
         if (fd >= 0)
             ::close(fd);
         FileFailure(file, "%s > Error of Opening File: \"%s\"", {name});

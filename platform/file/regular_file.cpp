@@ -14,9 +14,11 @@ int Refused(mode_t mode) {
     return -1;
 }
 
+} // namespace
+
 // Opens without blocking and keeps the descriptor only when it is a regular
 // file, then makes it blocking again for the caller.
-int OpenChecked(const std::string& path, int flags, mode_t mode) {
+int Open(const std::string& path, int flags, mode_t mode) {
     // Looked at before the open, so that a FIFO or a device is not even
     // opened: that alone would wake a writer waiting on the FIFO, and some
     // devices act on it. A path that does not stat is left to the open.
@@ -44,10 +46,8 @@ int OpenChecked(const std::string& path, int flags, mode_t mode) {
     return fd;
 }
 
-} // namespace
-
 int OpenRead(const std::string& path) {
-    return OpenChecked(path, O_RDONLY, 0);
+    return Open(path, O_RDONLY, 0);
 }
 
 std::FILE* OpenStream(const std::string& path) {
@@ -108,7 +108,7 @@ bool ReadAll(const std::string& path, std::string& out, int* error, size_t maxSi
 }
 
 int OpenWrite(const std::string& path, int flags, mode_t mode) {
-    return OpenChecked(path, O_WRONLY | O_CREAT | flags, mode);
+    return Open(path, O_WRONLY | O_CREAT | flags, mode);
 }
 
 } // namespace regular_file

@@ -21,8 +21,12 @@
 
 namespace regular_file {
 
-// A regular file opened for reading: a blocking, close-on-exec descriptor, or
-// -1 with errno set (as above, or the open's own error such as ENOENT).
+// A regular file opened with the open flags and mode given (O_CLOEXEC is
+// added): a blocking descriptor, or -1 with errno set (as above, or the
+// open's own error such as ENOENT).
+int Open(const std::string& path, int flags, mode_t mode = 0644);
+
+// Open for reading.
 int OpenRead(const std::string& path);
 
 // The same as a stdio stream opened "rb"; nullptr with errno set.

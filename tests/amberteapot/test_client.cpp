@@ -1,5 +1,8 @@
 // The client toolbox: the reference list, files, the XML reader's quirks,
 // .nfa fonts and the value helpers.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 
 #include "Texts.h"
@@ -85,22 +88,33 @@ TEST_F(AmberClient, DiskFileOpensThroughBackslashPathAndReads) {
 
 TEST_F(AmberClient, FileFailuresLogWithTheOwnerTagAndResetTheRecord) {
     std::filesystem::create_directories(dir_ / "folder");
-    const std::string missing = Path("missing.xml"), folder = Path("folder");
+    const std::string missing = Path("missing.xml"), folder = Path("folder"),
+                      fifo = Path("fifo.xml"), devNull = Path("null.xml");
+    // Neither is opened: a FIFO would hold the game until someone wrote to
+    // it, and neither may be written over.
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/null", devNull);
     struct Case {
         std::string owner, name;
+        uint8_t mode;
         const char* line; // nullptr: nothing logged
     };
     const Case cases[] = {
-        {"XML", missing, "-- XML > File not Found: \"%\""},
-        {"Font", folder, "-- Font > Error of Opening File: \"%\""},
-        {"", missing, nullptr},
+        {"XML", missing, 1, "-- XML > File not Found: \"%\""},
+        {"Font", folder, 1, "-- Font > Error of Opening File: \"%\""},
+        {"", missing, 1, nullptr},
+        {"XML", fifo, 1, "-- XML > Error of Opening File: \"%\""},
+        {"XML", fifo, 0, "-- XML > Error of Opening File: \"%\""},
+        {"XML", fifo, 2, "-- XML > Error of Opening File: \"%\""},
+        {"XML", devNull, 1, "-- XML > Error of Opening File: \"%\""},
+        {"XML", devNull, 0, "-- XML > Error of Opening File: \"%\""},
     };
     for (const Case& c : cases) {
         engine().log.clear();
         rqFile f;
         f.owner = c.owner;
         f.size = 99;
-        EXPECT_FALSE(FileOpenDisk(f, c.name.c_str(), 1)) << c.name;
+        EXPECT_FALSE(FileOpenDisk(f, c.name.c_str(), c.mode)) << c.name;
         EXPECT_EQ(f.size, 0);
         EXPECT_EQ(f.handle, -1);
         EXPECT_EQ(f.owner, c.owner);
@@ -112,6 +126,8 @@ TEST_F(AmberClient, FileFailuresLogWithTheOwnerTagAndResetTheRecord) {
         expected.replace(expected.find('%'), 1, c.name);
         EXPECT_EQ(engine().log, std::vector<std::string>{expected});
     }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_character_file(devNull));
 }
 
 TEST_F(AmberClient, ArchiveEntryReadsStopAtItsEndAndCloseReleasesIt) {

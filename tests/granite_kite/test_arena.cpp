@@ -1,7 +1,10 @@
 // Reading "level.txt" (with its quirks), the echo, layout switching and the
 // push-out geometry.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -137,6 +140,9 @@ TEST(GraniteLevelFile, ShortFileIsReported) {
 
 TEST(GraniteLevelFile, MissingOrUnreadableFileGivesThreeOpenFieldsAndAMessage) {
     const std::string folder = testing::TempDir();
+    // Neither is opened: a FIFO would hold the game at start.
+    const std::string fifo = folder + "level-fifo-" + std::to_string(::getpid()) + ".txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     struct Case {
         std::string path, message;
     };
@@ -144,6 +150,8 @@ TEST(GraniteLevelFile, MissingOrUnreadableFileGivesThreeOpenFieldsAndAMessage) {
         {"/nonexistent/level.txt",
          "/nonexistent/level.txt: cannot be opened, playing on the open field\n"},
         {folder, folder + ": cannot be read, playing on the open field\n"},
+        {fifo, fifo + ": cannot be read, playing on the open field\n"},
+        {"/dev/zero", "/dev/zero: cannot be read, playing on the open field\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -152,6 +160,8 @@ TEST(GraniteLevelFile, MissingOrUnreadableFileGivesThreeOpenFieldsAndAMessage) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
         EXPECT_EQ(out.str(), kOpenEcho + kOpenEcho + kOpenEcho) << c.path;
     }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    std::filesystem::remove(fifo);
     std::ostringstream out;
     // The ring stays wall even where a file would put floor.
     LevelFile f(std::string(200, '0'));
