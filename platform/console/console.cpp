@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -141,12 +142,13 @@ const char kLeaveScreen[] = "\x1b[0m\x1b[?1049l";
 
 struct SavedTerminal {
     volatile sig_atomic_t active = 0;
-    volatile sig_atomic_t raw = 0;
-    volatile sig_atomic_t lost = 0; // the picture is gone: resumed or resized
+    volatile sig_atomic_t lineInput = 0; // a word is being read: lines are typed with echo
+    volatile sig_atomic_t lost = 0;      // the picture is gone: resumed or resized
     int in = 0, out = 1;
     bool inTty = false, outTty = false;
     termios saved{};
     termios rawMode{};
+    termios lineMode{};
 };
 SavedTerminal g_term;
 
@@ -171,15 +173,22 @@ void leaveTerminal() {
         tcsetattr(g_term.in, TCSAFLUSH, &g_term.saved);
     if (g_term.outTty)
         writeAll(g_term.out, kLeaveScreen, sizeof kLeaveScreen - 1);
-    g_term.raw = 0;
 }
 
 void enterTerminal() {
     if (g_term.inTty)
-        tcsetattr(g_term.in, TCSAFLUSH, &g_term.rawMode);
+        tcsetattr(g_term.in, TCSAFLUSH, g_term.lineInput ? &g_term.lineMode : &g_term.rawMode);
     if (g_term.outTty)
         writeAll(g_term.out, kEnterScreen, sizeof kEnterScreen - 1);
-    g_term.raw = 1;
+}
+
+// After a stop, or what should have been one: the terminal is ours again and,
+// since entering the alternate screen blanks it, the picture must be redrawn.
+void takeBack() {
+    if (!g_term.active)
+        return; // on the way out
+    enterTerminal();
+    g_term.lost = 1;
 }
 
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
@@ -196,15 +205,54 @@ void onFatalSignal(int sig) {
     errno = e;
 }
 
+void onStop(int);
+
+void installStop() {
+    struct sigaction sa {};
+    sa.sa_handler = onStop;
+    // A continue is held while the stop handler runs, so that only one of the
+    // two takes the terminal back.
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGCONT);
+    sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// Ctrl-Z: the terminal is handed back and the stop taken for real. A process
+// group without a job-control shell above it (started by tmux or a terminal
+// emulator directly) is never stopped: the kernel discards the stop and no
+// continue follows. Either way the terminal is taken back once the stop has
+// been let through.
 void onStop(int) {
     int e = errno;
     leaveTerminal();
-    signal(SIGTSTP, SIG_DFL);
+    struct sigaction dfl {};
+    sigemptyset(&dfl.sa_mask);
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &dfl, nullptr);
     raise(SIGTSTP);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    // The stop happens (or is discarded) before the unblocking returns.
+    pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+    pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
+    installStop();
+    // Stopped and continued: the pending continue takes the terminal back as
+    // soon as this handler returns.
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0 || !sigismember(&pending, SIGCONT))
+        takeBack();
     errno = e;
 }
 
-void onContinue(int);
+// Also after a stop nobody could catch (SIGSTOP), during which a shell may
+// have set its own modes and written over the picture.
+void onContinue(int) {
+    int e = errno;
+    takeBack();
+    errno = e;
+}
 
 void onResize(int) {
     g_term.lost = 1;
@@ -223,27 +271,12 @@ void installHandlers() {
         if (g_crashHandled[i])
             sigaction(kCrashSignals[i], &sa, nullptr);
     }
-    sa.sa_handler = onStop;
-    sigaction(SIGTSTP, &sa, nullptr);
+    installStop();
     sa.sa_handler = onContinue;
     sigaction(SIGCONT, &sa, nullptr);
     sa.sa_handler = onResize;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, nullptr);
-}
-
-void onContinue(int) {
-    int e = errno;
-    if (g_term.active && !g_term.raw) {
-        // Entering the alternate screen again blanks it.
-        enterTerminal();
-        g_term.lost = 1;
-        struct sigaction sa {};
-        sigemptyset(&sa.sa_mask);
-        sa.sa_handler = onStop;
-        sigaction(SIGTSTP, &sa, nullptr);
-    }
-    errno = e;
 }
 
 void restoreHandlers() {
@@ -288,6 +321,9 @@ Terminal::Terminal(int inFd, int outFd) : in_(inFd), out_(outFd) {
         g_term.rawMode.c_lflag &= ~tcflag_t(ICANON | ECHO);
         g_term.rawMode.c_cc[VMIN] = 1;
         g_term.rawMode.c_cc[VTIME] = 0;
+        g_term.lineMode = g_term.rawMode;
+        // A key that is not text echoes as "^[[A", not as a cursor move.
+        g_term.lineMode.c_lflag |= ICANON | ECHO | ECHOCTL;
     }
     if (!g_atexit) {
         std::atexit(atExit);
@@ -481,11 +517,10 @@ bool Terminal::screenLost() {
 
 std::string Terminal::readWord() {
     flush();
+    // The flag goes first, so that a stop in between takes back the mode set next.
     if (tty_) {
-        termios cooked = g_term.rawMode;
-        // A key that is not text echoes as "^[[A", not as a cursor move.
-        cooked.c_lflag |= ICANON | ECHO | ECHOCTL;
-        tcsetattr(in_, TCSANOW, &cooked);
+        g_term.lineInput = 1;
+        tcsetattr(in_, TCSANOW, &g_term.lineMode);
     }
     std::string word;
     size_t i = 0;
@@ -512,8 +547,10 @@ std::string Terminal::readWord() {
             break;
     }
     line_.erase(0, i);
-    if (tty_)
+    if (tty_) {
+        g_term.lineInput = 0;
         tcsetattr(in_, TCSANOW, &g_term.rawMode);
+    }
     enc_.forget(); // the echo moved the cursor
     return word;
 }

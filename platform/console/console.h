@@ -95,7 +95,8 @@ int ansiBackground(Attr attr);
 // A Console on a terminal. On a tty, input is switched to no echo and no line
 // buffering (signals stay on) and the picture goes to the alternate screen; both
 // are undone by the destructor, at exit and on fatal or stop signals, and made
-// again when a stopped program continues.
+// again (with screenLost set) once a stop is over, whether the program was
+// stopped or the stop was discarded, and after any continue.
 class Terminal : public Console {
 public:
     Terminal(int inFd = 0, int outFd = 1);

@@ -1,6 +1,7 @@
 """drizzlebox played for real in a tmux pane: title, a whole game, names, scores."""
 import os
 import re
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -224,6 +225,115 @@ class Drizzlebox(unittest.TestCase):
 
             t.send("C-c")
             t.wait_text("$", TIMEOUT)
+
+    def tmux_query(self, t, fmt):
+        return subprocess.run(["tmux", "-L", t.socket, "display-message", "-p", "-t", "0", fmt],
+                              check=True, capture_output=True, text=True).stdout.strip()
+
+    def game_pid(self, t):
+        """The game's process, somewhere below the pane's first process."""
+        todo = [int(self.tmux_query(t, "#{pane_pid}"))]
+        while todo:
+            pid = todo.pop()
+            with open("/proc/%d/comm" % pid) as f:
+                if f.read().strip() == "drizzlebox":
+                    return pid
+            with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                todo += [int(k) for k in f.read().split()]
+        self.fail("no drizzlebox process in the pane")
+
+    def await_stopped(self, pid):
+        def stopped():
+            with open("/proc/%d/stat" % pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "T"
+        e2e.wait_until(stopped, TIMEOUT, what="the game stopped")
+
+    def write_on_terminal(self, t, text):
+        """Another program writes on the game's terminal, below the picture."""
+        fd = os.open(self.tmux_query(t, "#{pane_tty}"), os.O_WRONLY | os.O_NOCTTY)
+        try:
+            os.write(fd, b"\x1b[23;1H" + text.encode())
+        finally:
+            os.close(fd)
+        t.wait_text(text, TIMEOUT)
+
+    # A player's shell with job control, or the game alone in its pane, where
+    # nothing can stop it (its process group is orphaned: a Ctrl-Z is discarded).
+    # kill -STOP cannot be caught: the terminal is taken back once continued.
+    STOPS = [
+        ("Ctrl-Z, then fg", True, "C-z"),
+        ("kill -STOP, then fg", True, "kill"),
+        ("Ctrl-Z with nothing to stop the game", False, "C-z"),
+        ("kill -STOP, a message written, kill -CONT", False, "kill"),
+    ]
+
+    def test_the_terminal_comes_back_after_a_stop(self):
+        for what, shell, stop in self.STOPS:
+            with self.subTest(what):
+                self.stop_and_resume(shell, stop)
+
+    def wait_title_picture(self, t):
+        """The whole title picture is on the screen, the marker on the first item."""
+        for row, pattern in ((3, r"^.{8}MINT OCEAN"), (6, r"^.{8}\*1 PLAYER"),
+                             (8, r"^.{9}2 PLAYERS"), (10, r"^.{9}HIGHSCORES"), (12, r"^.{9}EXIT")):
+            self.wait_line(t, row, pattern)
+
+    def stop_and_resume(self, shell, stop):
+        # On the title screen, which goes on for as long as the test needs.
+        if shell:
+            command = ["env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"]
+            env = {}
+        else:
+            command, env = ["./drizzlebox"], {"DRIZZLEBOX_SEED": "7"}
+        with e2e.Tmux(command, cwd=self.stage, width=80, height=25, env=env) as t:
+            if shell:
+                t.wait_text("$", TIMEOUT)
+                t.send("DRIZZLEBOX_SEED=7 ./drizzlebox", literal=True)
+                t.send("Enter")
+            self.wait_title_picture(t)
+
+            # Something on the screen that only the game's taking the terminal
+            # back removes: the shell's report, or another program's message
+            # below the picture. Its going shows the game has the terminal again.
+            junk = "Stopped" if shell else "notice from elsewhere"
+            if not shell and stop == "C-z":
+                self.write_on_terminal(t, junk)
+            if stop == "C-z":
+                t.send("C-z")
+            else:
+                pid = self.game_pid(t)
+                os.kill(pid, signal.SIGSTOP)
+                self.await_stopped(pid)
+            if shell:
+                t.wait_text("Stopped", TIMEOUT)
+                if stop == "C-z":
+                    self.assertNotIn("MINT OCEAN", t.capture())
+                    self.assertEqual(self.tmux_query(t, "#{alternate_on}"), "0")
+                t.send("fg", literal=True)
+                t.send("Enter")
+            elif stop == "kill":
+                self.write_on_terminal(t, junk)
+                os.kill(pid, signal.SIGCONT)
+
+            # The whole picture again, on the alternate screen, and nothing else.
+            e2e.wait_until(lambda: junk not in t.capture(), TIMEOUT, what=repr(junk) + " gone")
+            self.wait_title_picture(t)
+            self.assertEqual(self.tmux_query(t, "#{alternate_on}"), "1")
+            self.assertEqual("".join(t.lines()[18:]), "", "nothing below the picture")
+            # A key acts at once, without Enter and without an echo.
+            t.send("z")
+            self.wait_line(t, 8, r"^.{8}\*2 PLAYERS")
+            self.assertNotEqual(t.lines()[6][8], "*")
+            self.assertNotIn("z", t.capture())
+
+            # EXIT; the picture goes with the game.
+            self.choose(t, 12)
+            t.send("x")
+            if not shell:
+                self.assertEqual(t.exit_status(TIMEOUT), 0)
+            e2e.wait_until(lambda: self.tmux_query(t, "#{alternate_on}") == "0", TIMEOUT,
+                           what="the alternate screen left")
+            self.assertNotIn("MINT OCEAN", t.capture())
 
 
 if __name__ == "__main__":

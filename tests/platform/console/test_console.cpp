@@ -434,4 +434,156 @@ TEST(Tty, AResizeAsksForTheWholePictureOnce) {
     close(slave);
 }
 
+// Reads the picture until it is as long as what is expected (or stops coming).
+std::string& awaitShown(int master, std::string& shown, const std::string& want) {
+    const uint64_t end = console::nowMs() + 10000;
+    char buf[256];
+    while (shown.size() < want.size() && console::nowMs() < end) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n > 0)
+            shown.append(buf, size_t(n));
+    }
+    return shown;
+}
+
+// A forked child that is killed if a failed check leaves it waiting.
+struct Child {
+    pid_t pid = -1;
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool awaitStop() const {
+        const uint64_t end = console::nowMs() + 10000;
+        while (console::nowMs() < end) {
+            int status = 0;
+            pid_t r = waitpid(pid, &status, WUNTRACED | WNOHANG);
+            if (r != 0)
+                return r == pid && WIFSTOPPED(status);
+            console::sleepMs(1);
+        }
+        return false;
+    }
+    int wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
+    }
+};
+
+// Ctrl-Z hands the terminal back; once the stop is over the program takes it
+// again and must draw its whole picture anew. That holds when a shell stopped
+// and continued it, when nobody could stop it (an orphaned process group: the
+// kernel discards the stop and no continue follows), and after a stop from
+// outside that nobody could catch. At a prompt, line input with echo comes back.
+TEST(Tty, TheTerminalIsTakenBackAfterAStop) {
+    const std::string enter = "\x1b[?1049h\x1b[H\x1b[2J", leave = "\x1b[0m\x1b[?1049l";
+    struct Case {
+        const char* what;
+        bool jobControl; // in a process group a shell could stop and continue
+        int stop;        // as Ctrl-Z sends it, or from outside
+        bool atPrompt;   // while a word is read
+    };
+    const Case cases[] = {
+        {"Ctrl-Z without job control", false, SIGTSTP, false},
+        {"Ctrl-Z under job control", true, SIGTSTP, false},
+        {"stopped and continued from outside", true, SIGSTOP, false},
+        {"Ctrl-Z at the prompt without job control", false, SIGTSTP, true},
+        {"Ctrl-Z at the prompt under job control", true, SIGTSTP, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        int report[2], go[2];
+        ASSERT_EQ(pipe(report), 0);
+        ASSERT_EQ(pipe(go), 0);
+        Child child;
+        const pid_t pid = child.pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // A group of its own under the test (which could stop and continue
+            // it, as a shell does), or a session of its own, as under tmux.
+            if (c.jobControl)
+                setpgid(0, 0);
+            else
+                setsid();
+            close(master);
+            close(report[0]);
+            close(go[1]);
+            std::string said;
+            {
+                Terminal t(slave, slave);
+                (void)!::write(report[1], "r", 1);
+                std::string word;
+                if (c.atPrompt) {
+                    word = t.readWord();
+                } else {
+                    char b = 0;
+                    while (::read(go[0], &b, 1) < 0 && errno == EINTR) {
+                    }
+                }
+                termios now{};
+                tcgetattr(slave, &now);
+                said += (now.c_lflag & (ICANON | ECHO)) == 0 ? "keys " : "lines ";
+                said += t.screenLost() ? "lost " : "kept ";
+                said += t.screenLost() ? "lost " : "kept ";
+                said += word;
+            }
+            (void)!::write(report[1], said.data(), said.size());
+            _exit(0);
+        }
+        close(report[1]);
+        close(go[0]);
+        char ready = 0;
+        ASSERT_EQ(::read(report[0], &ready, 1), 1);
+        if (c.atPrompt)
+            typeWhenReading(master, slave, "");
+
+        std::string shown, want = enter;
+        ASSERT_EQ(kill(pid, c.stop), 0);
+        if (c.stop == SIGTSTP)
+            want += leave;
+        if (c.jobControl) {
+            ASSERT_TRUE(child.awaitStop());
+            ASSERT_EQ(awaitShown(master, shown, want), want);
+            termios stopped{};
+            tcgetattr(slave, &stopped);
+            if (c.stop == SIGTSTP) {
+                EXPECT_EQ(stopped.c_lflag, before.c_lflag) << "handed back while stopped";
+            }
+            ASSERT_EQ(kill(pid, SIGCONT), 0);
+        }
+        // Taken back once; nothing typed is lost after that.
+        want += enter;
+        EXPECT_EQ(awaitShown(master, shown, want), want);
+        if (c.atPrompt) {
+            ASSERT_EQ(::write(master, "ann\n", 4), 4);
+            want += "ann\r\n"; // the echo
+        } else {
+            ASSERT_EQ(::write(go[1], "g", 1), 1);
+        }
+        std::string said;
+        char buf[64];
+        ssize_t n;
+        while ((n = ::read(report[0], buf, sizeof buf)) > 0)
+            said.append(buf, size_t(n));
+        EXPECT_EQ(said, std::string("keys lost kept ") + (c.atPrompt ? "ann" : ""));
+        want += "\x1b[H\x1b[2J" + leave; // the blank the lost picture asked for, then the way out
+        EXPECT_EQ(awaitShown(master, shown, want), want);
+        const int status = child.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (int fd : {report[0], go[1], master, slave})
+            close(fd);
+    }
+}
+
 } // namespace
