@@ -9,6 +9,13 @@ import unittest
 import e2e
 
 DEEP = 100000  # levels of nesting: copying such a value once ended the stack
+# Sanitizer runs only: the runtime's tracking of dynamic TLS guesses a block's
+# bounds from its address, and a block that happens to sit 16 bytes into a page
+# is misread, which ends the leak check at exit with a crash of its own (seen
+# with one missing image here). The thread blocks stay reachable from the
+# thread, so nothing is lost to the leak check by turning the tracking off.
+ENV = {"ASAN_OPTIONS": ":".join(
+    o for o in (os.environ.get("ASAN_OPTIONS"), "intercept_tls_get_addr=0") if o)}
 TOO_DEEP = "nests arrays and objects more than 64 levels deep"
 
 
@@ -84,7 +91,7 @@ class BrokenAssetFiles(unittest.TestCase):
                             f.write(text)
                 if "%s" in error:
                     error = error % os.path.realpath(stage)
-                p = d.start("larkspur", cwd=stage)
+                p = d.start("larkspur", cwd=stage, env=ENV)
                 try:
                     wid = d.find_window("^Error$")
                     e2e.wait_until(lambda: p.stderr(), what="the error on stderr")
