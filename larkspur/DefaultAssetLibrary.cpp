@@ -13,12 +13,17 @@
 #include "display/events.h"
 
 namespace {
-// The manifest's JSON; a text nested too deep is refused like any broken manifest.
+// A manifest nested too deep: a broken install that stops start-up, where any
+// other broken manifest is only traced.
+struct ManifestTooDeep : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 nlohmann::json parseManifestJson(const std::string& text, const char* what) {
     try {
         return common::parseJson(text);
     } catch (const common::JsonTooDeep& e) {
-        throw std::runtime_error(std::string(what) + " " + e.what());
+        throw ManifestTooDeep(std::string(what) + " " + e.what());
     }
 }
 } // namespace
@@ -106,6 +111,11 @@ void DefaultAssetLibrary::loadManifest() {
             setPath(id, rootPath + (path.is_string() ? path.get<std::string>() : path.dump()),
                     display::assetTypeFromName(type.get<std::string>()));
         }
+    } catch (const ManifestTooDeep& e) {
+        DISPLAY_TRACE(std::string("Could not load asset manifest (") + e.what() + ")");
+        // Otherwise the game would only report its configuration as missing.
+        throw std::runtime_error("Could not load asset manifest \"" + rootPath +
+                                 "manifest\": " + e.what());
     } catch (const std::exception& e) {
         DISPLAY_TRACE(std::string("Could not load asset manifest (") + e.what() + ")");
     }

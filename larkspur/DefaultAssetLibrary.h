@@ -29,6 +29,8 @@ public:
     // For tests: a library rooted somewhere else.
     explicit DefaultAssetLibrary(std::string root);
 
+    // Records the manifest's assets. A missing or broken manifest is traced and
+    // lists nothing; one nested too deep is also thrown as a start-up error.
     void loadManifest();
 
     // The folder of the running program ("/" at the end).

@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "common/Json.h"
 #include "display/assets.h"
+#include "game/GameMain.h"
 #include "game/Seed.h"
 #include "game/Track.h"
 #include "menu/MenuMain.h"
@@ -53,9 +54,10 @@ void Main::init() {
     }
 
     // A broken pattern file or a missing image is a broken install: better
-    // now than mid-game.
+    // now than when a game starts or mid-game, where the error would only end
+    // the handler that met it.
     game::Track::checkPatterns();
-    game::Track::checkImages();
+    game::GameMain::checkImages();
     game::seedRandomFromEnvironment();
 
     common::State::target_width = 1080;

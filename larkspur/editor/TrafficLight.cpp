@@ -25,9 +25,9 @@ game::TrafficLightColor colorOf(const nlohmann::json& record) {
 void TrafficLight::init(std::shared_ptr<nlohmann::json> record) {
     MapObject::init(std::move(record));
     set_objectType("trafficlight");
-    light_red = image("assets/s/light/red.png");
-    light_yellow = image("assets/s/light/yellow.png");
-    light_green = image("assets/s/light/green.png");
+    light_red = image(RED_IMAGE);
+    light_yellow = image(YELLOW_IMAGE);
+    light_green = image(GREEN_IMAGE);
     // The green image's size places all three: the light's foot on its point.
     double x = -light_green->width() / 2, y = -light_green->height();
     for (const auto& b : {light_red, light_yellow, light_green}) {

@@ -9,6 +9,10 @@ namespace editor {
 
 class TrafficLight : public MapObject {
 public:
+    static constexpr const char* RED_IMAGE = "assets/s/light/red.png";
+    static constexpr const char* YELLOW_IMAGE = "assets/s/light/yellow.png";
+    static constexpr const char* GREEN_IMAGE = "assets/s/light/green.png";
+
     void init(std::shared_ptr<nlohmann::json> data);
 
     game::TrafficLightColor light = game::TrafficLightColor::RED;

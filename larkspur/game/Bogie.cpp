@@ -13,7 +13,7 @@ namespace game {
 bool Bogie::_playingGrindingSound = false;
 
 void Bogie::init() {
-    Centered::init("assets/s/bogie.png");
+    Centered::init(IMAGE);
     addEventListener(display::Event::ENTER_FRAME, [this](display::Event& e) { onEnterFrame(e); });
 }
 

@@ -18,6 +18,7 @@ inline constexpr const char* DERAILED = "derailed";
 
 class Bogie : public common::Centered {
 public:
+    static constexpr const char* IMAGE = "assets/s/bogie.png";
     // A grinding sound is playing (one for all bogies of all games).
     static bool _playingGrindingSound;
 

@@ -18,8 +18,7 @@ void Car::init(const std::shared_ptr<Track>& t) {
             if (auto c = self.lock())
                 c->bogieDerailed(e);
         });
-    auto image = std::make_shared<display::Bitmap>(
-        display::Assets::getBitmapData("assets/s/car.png"), false);
+    auto image = std::make_shared<display::Bitmap>(display::Assets::getBitmapData(IMAGE), false);
     // The image starts 30 px behind the back bogie, centred across the track.
     image->setX(-30);
     image->setY(-image->height() / 2);

@@ -11,6 +11,8 @@ namespace game {
 
 class Car : public display::EventDispatcher {
 public:
+    static constexpr const char* IMAGE = "assets/s/car.png";
+
     // Puts the car on `track` when one is given.
     void init(const std::shared_ptr<Track>& track = nullptr);
 

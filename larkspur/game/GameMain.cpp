@@ -1,6 +1,7 @@
 #include "game/GameMain.h"
 
 #include "Main.h"
+#include "display/assets.h"
 #include "display/keyboard.h"
 #include "game/GameOver.h"
 #include "game/Sounds.h"
@@ -10,6 +11,13 @@
 namespace game {
 
 std::shared_ptr<GameMain> GameMain::instance;
+
+void GameMain::checkImages() {
+    for (const char* id :
+         {Car::IMAGE, Bogie::IMAGE, ui::SpeedGauge::DIAL_IMAGE, ui::SpeedGauge::NEEDLE_IMAGE})
+        display::Assets::getBitmapData(id);
+    Track::checkImages();
+}
 
 void GameMain::init() {
     paused = false;

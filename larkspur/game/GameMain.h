@@ -24,6 +24,10 @@ public:
     // The game made last; the main menu offers to continue it.
     static std::shared_ptr<GameMain> instance;
 
+    // Reads every image a game draws (track, train, gauge) into the asset
+    // cache; throws the asset error for the first missing or unreadable one.
+    static void checkImages();
+
     void init();
 
     std::shared_ptr<Track> track; // its position is the camera

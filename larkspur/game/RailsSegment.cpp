@@ -103,7 +103,7 @@ std::vector<RailsSegment::Sleeper> RailsSegment::layoutSleepers() {
 }
 
 std::shared_ptr<display::Sprite> RailsSegment::bakeSleepers() {
-    auto image = display::Assets::getBitmapData("assets/s/sleeper.png");
+    auto image = display::Assets::getBitmapData(SLEEPER_IMAGE);
     auto container = std::make_shared<display::Sprite>();
     for (const auto& s : layoutSleepers()) {
         auto bitmap = std::make_shared<display::Bitmap>(image, false);

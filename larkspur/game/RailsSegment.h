@@ -19,6 +19,7 @@ class RailsSegment : public std::enable_shared_from_this<RailsSegment> {
 public:
     // Distance between sleepers, px.
     static constexpr int SLEEPER_INTERVAL = 35;
+    static constexpr const char* SLEEPER_IMAGE = "assets/s/sleeper.png";
 
     RailsSegment(Point from, Point to);
     virtual ~RailsSegment() = default;

@@ -22,8 +22,10 @@ void Track::checkPatterns() {
 }
 
 void Track::checkImages() {
-    for (const char* id : {Switch::INDICATOR_LEFT, Switch::INDICATOR_RIGHT, DeadEnd::IMAGE,
-                           TunnelSegment::PORTAL_IMAGE})
+    for (const char* id :
+         {RailsSegment::SLEEPER_IMAGE, Switch::INDICATOR_LEFT, Switch::INDICATOR_RIGHT,
+          DeadEnd::IMAGE, TunnelSegment::PORTAL_IMAGE, editor::TrafficLight::RED_IMAGE,
+          editor::TrafficLight::YELLOW_IMAGE, editor::TrafficLight::GREEN_IMAGE})
         display::Assets::getBitmapData(id);
 }
 

@@ -41,9 +41,9 @@ public:
     // Reads and checks the start pattern and every level pattern; throws
     // PatternError (or the asset error) for the first bad or missing one.
     static void checkPatterns();
-    // Reads the images that only later patterns need (switch indicators, dead
-    // ends, tunnel portals) into the asset cache; throws the asset error for
-    // the first missing or unreadable one.
+    // Reads every image the track draws (sleepers, switch indicators, dead
+    // ends, tunnel portals, traffic lights) into the asset cache; throws the
+    // asset error for the first missing or unreadable one.
     static void checkImages();
 };
 

@@ -23,9 +23,8 @@ protected:
         fs::copy_file(fs::path(LARKSPUR_STAGE) / "assets" / "font.ttf",
                       dir / "assets" / "font.ttf");
         fs::copy(fs::path(LARKSPUR_STAGE) / "assets" / "patterns", dir / "assets" / "patterns");
-        fs::create_directories(dir / "assets" / "s");
-        for (const char* image : kMidGameImages)
-            fs::copy_file(fs::path(LARKSPUR_STAGE) / image, dir / image);
+        fs::copy(fs::path(LARKSPUR_STAGE) / "assets" / "s", dir / "assets" / "s",
+                 fs::copy_options::recursive);
     }
     void TearDown() override {
         ApplicationMain::tearDown();
@@ -45,10 +44,19 @@ protected:
                ",\"name\":null,\"libraryType\":null,\"libraryArgs\":[],\"assets\":\"" + escaped +
                "\"}";
     }
-    // Images the game first draws mid-game, which it checks at start.
-    static constexpr const char* kMidGameImages[] = {
-        "assets/s/switch-indicator-left.png", "assets/s/switch-indicator-right.png",
-        "assets/s/deadend.png", "assets/s/tunnel-enter.png"};
+    // Every image a game draws, which the game checks at start.
+    static constexpr const char* kImages[] = {"assets/s/sleeper.png",
+                                              "assets/s/deadend.png",
+                                              "assets/s/tunnel-enter.png",
+                                              "assets/s/switch-indicator-left.png",
+                                              "assets/s/switch-indicator-right.png",
+                                              "assets/s/car.png",
+                                              "assets/s/bogie.png",
+                                              "assets/s/gauge/bg.png",
+                                              "assets/s/gauge/needle.png",
+                                              "assets/s/light/red.png",
+                                              "assets/s/light/yellow.png",
+                                              "assets/s/light/green.png"};
     // Records of the configuration and of the pattern files and images the
     // game checks at start.
     static std::string gameRecords() {
@@ -57,7 +65,7 @@ protected:
             std::string id = std::string("assets/patterns/") + name + ".json";
             r += R"(,{"id":")" + id + R"(","path":")" + id + R"(","type":"TEXT"})";
         }
-        for (const std::string id : kMidGameImages)
+        for (const std::string id : kImages)
             r += R"(,{"id":")" + id + R"(","path":")" + id + R"(","type":"IMAGE"})";
         return r + "]";
     }
@@ -190,7 +198,7 @@ TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
         std::string trace; // part of what start-up traced
     };
     // Copying or printing a deeply nested value would end the stack: such a
-    // file is refused as it is read. A manifest refused knows no config.
+    // file is refused as it is read.
     const std::string deepRecords =
         R"([{"id":"assets/config.json","path":)" + nested(100000) + R"(,"type":"TEXT"}])";
     std::string deepManifest = manifest(rec);
@@ -201,9 +209,14 @@ TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
              Case{"broken config", manifest(rec), "{\"window\":", "not valid JSON", ""},
              Case{"deep config", manifest(rec), "{\"window\":" + nested(100000) + "}",
                   "assets/config.json " + tooDeep, ""},
-             Case{"deep manifest", deepManifest, "{}", noConfig,
+             // Refused for its nesting, the manifest names itself and why.
+             Case{"deep manifest", deepManifest, "{}",
+                  "Could not load asset manifest \"" + root() + "manifest\": the manifest " +
+                      tooDeep,
                   "Could not load asset manifest (the manifest " + tooDeep + ")"},
-             Case{"deep asset list", manifest(deepRecords), "{}", noConfig,
+             Case{"deep asset list", manifest(deepRecords), "{}",
+                  "Could not load asset manifest \"" + root() + "manifest\": the asset list " +
+                      tooDeep,
                   "Could not load asset manifest (the asset list " + tooDeep + ")"},
          }) {
         fs::remove(dir / "manifest");
@@ -269,13 +282,13 @@ TEST_F(LarkspurStartup, BadPatternIsAStartUpError) {
     EXPECT_EQ(startUpError(), "");
 }
 
-// A later pattern's switch, dead end or tunnel needs its image mid-game, where
-// a missing one would only end the frame's handler and leave the train off the
-// rails: the game checks them before the menu as it checks the patterns.
-TEST_F(LarkspurStartup, MissingMidGameImageIsAStartUpError) {
+// An image met only when a game starts, or mid-game in a later pattern, would
+// only end the handler that needs it ("Новая игра" doing nothing, a train left
+// off the rails): the game checks them all before the menu, as the patterns.
+TEST_F(LarkspurStartup, MissingImageIsAStartUpError) {
     write("manifest", manifest(gameRecords()));
     write("assets/config.json", R"({"window":{"width":540,"height":960}})");
-    for (const std::string image : kMidGameImages) {
+    for (const std::string image : kImages) {
         for (bool present : {false, true}) {
             SCOPED_TRACE(image + (present ? " not a PNG" : " missing"));
             std::string good;

@@ -11,13 +11,12 @@ namespace game::ui {
 void SpeedGauge::init() {
     max = 20;
     needle = std::make_shared<display::Sprite>();
-    bg = std::make_shared<display::Bitmap>(display::Assets::getBitmapData("assets/s/gauge/bg.png"),
-                                           false);
+    bg = std::make_shared<display::Bitmap>(display::Assets::getBitmapData(DIAL_IMAGE), false);
     bg->setX(-bg->width() / 2);
     bg->setY(-bg->height());
     addChild(bg);
-    auto hand = std::make_shared<display::Bitmap>(
-        display::Assets::getBitmapData("assets/s/gauge/needle.png"), false);
+    auto hand =
+        std::make_shared<display::Bitmap>(display::Assets::getBitmapData(NEEDLE_IMAGE), false);
     // Upright, its lower end 10 px below the pivot.
     hand->setX(-hand->width() / 2);
     hand->setY(10 - hand->height());

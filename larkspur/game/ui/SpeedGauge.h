@@ -12,6 +12,9 @@ namespace game::ui {
 
 class SpeedGauge : public display::Sprite {
 public:
+    static constexpr const char* DIAL_IMAGE = "assets/s/gauge/bg.png";
+    static constexpr const char* NEEDLE_IMAGE = "assets/s/gauge/needle.png";
+
     void init();
 
     std::shared_ptr<display::Bitmap> bg;

@@ -6,7 +6,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
 import e2e
@@ -20,18 +19,12 @@ BLACK = (0, 0, 0)
 TOGGLED_FILL = (26, 26, 26)       # a switched-off button's fill
 MENU_OVER_SKY = (47, 32, 22)      # the panels' 36,22,13 at 240/255 over the sky
 SKY = (222, 190, 160)
+WHITE = (255, 255, 255)              # a button's caption at rest
+PRESSED_CAPTION = (0xE2, 0xCB, 0x4E)  # its caption while the mouse button is down on it
 
 
 def close(a, b, tolerance):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
-
-
-def press(d, key):
-    """Down long enough for the game's once-a-frame poll, then up: the game acts
-    on some keys when they are released."""
-    d.key_down(key)
-    time.sleep(0.2)
-    d.key_up(key)
 
 
 class Game(unittest.TestCase):
@@ -67,14 +60,23 @@ class Game(unittest.TestCase):
         x, y, w, h = box
         return shot.crop_bytes((self.x0 + x, self.y0 + y, w, h))
 
+    def button_box(self, x, y):
+        """The screen box of the menu button centred at (x, y)."""
+        return (self.x0 + x - 92, self.y0 + y - 14, 184, 28)
+
     def press_mouse(self, x, y):
+        """Clicks the menu button at (x, y). The game reads the mouse button once
+        a frame, so it is held until the button shows pressed, then let go: the
+        click comes with the release."""
         d = self.d
         d.move(self.x0 + x, self.y0 + y)
-        time.sleep(0.15)
         d.run("xdotool", "mousedown", "1")
-        time.sleep(0.15)  # the game polls the button once a frame
-        d.run("xdotool", "mouseup", "1")
-        time.sleep(0.15)
+        try:
+            e2e.wait_until(lambda: d.screenshot().count(PRESSED_CAPTION,
+                                                        self.button_box(x, y)) > 100,
+                           what="the button at %d,%d pressed" % (x, y))
+        finally:
+            d.run("xdotool", "mouseup", "1")
 
     def test_splash_menu_play_death_switches_and_exit(self):
         with e2e.Display(*SCREEN) as d:
@@ -96,9 +98,9 @@ class Game(unittest.TestCase):
                               and px(418, 344) == BLACK)
                 d.focus(wid)
 
-                # a key starts the run: the menu goes, the sky shows
-                press(d, "a")
-                self.wait_for(d, "play", lambda px: px(270, 200) == SKY)
+                # a key starts the run: the menu goes, the sky shows. Keys are
+                # read once a frame: held until the game has seen it.
+                d.hold("a", until=lambda: self.shot(d)[0](270, 200) == SKY, what="play")
 
                 # left alone the runner falls into a gap: the totals panel
                 shot = self.wait_for(d, "totals", lambda px: close(px(372, 300), MENU_OVER_SKY, 40)
@@ -106,12 +108,15 @@ class Game(unittest.TestCase):
                 px = lambda x, y: shot.pixel(self.x0 + x, self.y0 + y)
                 self.assertEqual(px(270, 200), SKY)  # the menu stays hidden
 
-                # Escape leads to the menu; the sound switch changes its button
-                press(d, "Escape")
+                # Escape leads to the menu; the sound switch changes its button.
+                # Escape counts when it is let go, which the game keeps for its
+                # next frame: a tap will do.
+                d.key("Escape")
                 self.wait_for(d, "menu again", lambda px: px(418, 404) == BLACK)
                 d.move(self.x0 + 900, self.y0 + 700)
-                time.sleep(0.3)
-                _, before = self.shot(d)
+                before = e2e.wait_until(
+                    lambda: (lambda s: s if s.count(WHITE, self.button_box(512, 404)) > 100
+                             else None)(d.screenshot()), what="the sound switch at rest")
                 sounds_box = (420, 390, 184, 28)
                 self.press_mouse(512, 404)
                 d.move(self.x0 + 900, self.y0 + 700)
@@ -173,7 +178,7 @@ class Game(unittest.TestCase):
                 d.focus(wid)
                 self.wait_for(d, "menu", lambda px: close(px(270, 200), MENU_OVER_SKY, 6)
                               and px(418, 404) == BLACK, timeout=30)
-                press(d, "Escape")
+                d.key("Escape")
                 self.assertEqual(p.wait(20), 0)
             finally:
                 p.kill()
@@ -202,7 +207,7 @@ class Game(unittest.TestCase):
                             d.move(self.x0 + 900, self.y0 + 700)
                             self.wait_for(d, "both off", lambda px: px(*sounds) == TOGGLED_FILL
                                           and px(*music) == TOGGLED_FILL)
-                        press(d, "Escape")
+                        d.key("Escape")
                         self.assertEqual(p.wait(20), 0)
                     finally:
                         p.kill()

@@ -1,6 +1,7 @@
 """The train game under Xvfb: menus and a whole game as a player sees and
 plays it, with the sound recorded through SDL's disk audio driver."""
 import array
+import json
 import os
 import tempfile
 import time
@@ -13,8 +14,37 @@ INK = (0x12, 0x12, 0x12)
 RED = (0xFE, 0, 0)
 CAR = (0x20, 0x60, 0xC0)       # a car body
 INDICATOR = (0xFF, 0xC0, 0x00)  # a switch's indicator arrow
-# With this seed the track leads into a dead end when no switch is turned.
-SEED = "23"
+# The whole game runs on a start piece of its own: its one switch stands in
+# sight ahead while the train waits for its key, and both ways end at a buffer
+# stop. No other switch ever shows, so the arrow on screen is that switch's,
+# and a train that reaches the switch before the key does ends its game,
+# whichever way it takes.
+ONE_SWITCH = {"track": [
+    {"id": 0, "type": "curve", "from": [0, 0], "next": [1]},
+    {"id": 1, "type": "curve", "from": [0, -400], "next": [2]},
+    {"id": 2, "type": "curve", "from": [0, -800], "next": [3]},
+    {"id": 3, "type": "curve", "from": [0, -1200], "next": [4]},
+    {"id": 4, "type": "switch", "from": [0, -1800], "next": [5, 6], "direction": 1},
+    {"id": 5, "type": "deadend", "from": [-200, -2200], "next": []},
+    {"id": 6, "type": "deadend", "from": [200, -2200], "next": []},
+]}
+
+
+def pixels(shot, colour, box):
+    """(x, y) of every pixel of exactly this colour inside box (x0, y0, x1, y1)."""
+    x0, y0, x1, y1 = box
+    needle, found = bytes(colour), []
+    for y in range(y0, y1):
+        start = (y * shot.width + x0) * 3
+        row = shot.rgb[start:start + (x1 - x0) * 3]
+        at = row.find(needle)
+        while at >= 0:
+            if at % 3 == 0:
+                found.append((x0 + at // 3, y))
+                at = row.find(needle, at + 3)
+            else:
+                at = row.find(needle, at + 1)
+    return found
 
 
 def text_lines(shot, box):
@@ -82,23 +112,32 @@ class Game:
         top, bottom, left, right = line
         return left + 8, (top + bottom) // 2
 
-    def arrow(self, shot):
-        """The switch indicator on screen: "left" or "right" by the side of its
-        wide end (the arrow points the other way), None when none shows."""
-        needle = bytes(INDICATOR)
-        xs = []
-        for y in range(self.y, self.y + self.h):
-            row = shot.rgb[(y * shot.width + self.x) * 3:(y * shot.width + self.x + self.w) * 3]
-            at = row.find(needle)
-            while at >= 0:
-                if at % 3 == 0:
-                    xs.append(at // 3)
-                at = row.find(needle, at + 1)
-        if len(xs) < 20:
+    def switch_ahead(self, shot):
+        """The switch indicator while the train has not reached it: (way, bottom
+        row), the way "left" or "right" by the side of the arrow's wide end (it
+        points the other way). None when no indicator shows whole above the
+        train: the lead car covers it well before its bogie locks the switch,
+        so a switch seen here still turns with the key."""
+        arrow = pixels(shot, INDICATOR, self.box())
+        train = pixels(shot, CAR, self.box())
+        if len(arrow) < 20 or not train:
             return None
+        bottom = max(y for _, y in arrow)
+        if bottom >= min(y for _, y in train):
+            return None
+        xs = [x for x, _ in arrow]
         mid = (min(xs) + max(xs)) / 2
         wide_on_right = sum(1 for x in xs if x > mid) > sum(1 for x in xs if x < mid)
-        return "left" if wide_on_right else "right"
+        return ("left" if wide_on_right else "right"), bottom
+
+    def view(self, shot):
+        """("game", switch_ahead) on the game screen, ("menu", its text lines) on
+        a menu or the crash screen; None while a fade darkens the window."""
+        if pixels(shot, (0, 0, 0), self.box()):
+            return None
+        if len(pixels(shot, CAR, self.box())) >= 500:
+            return "game", self.switch_ahead(shot)
+        return "menu", text_lines(shot, self.box())
 
     def game_screen(self, timeout=10):
         """Waits for the game screen: cars on the track, no menu, no fade."""
@@ -197,45 +236,33 @@ class LarkspurMenus(unittest.TestCase):
                 g.p.kill()
 
     def test_a_whole_game(self):
-        """Key chosen, switch turned, pause and back, the crash and its screen,
-        a new game, the main menu and its exit; the wreck heard once."""
+        """Key chosen, pause and back, the switch turned and back, the crash and
+        its screen, a new game, the main menu and its exit; each wreck heard once."""
         with e2e.Display(1200, 1600) as d, tempfile.TemporaryDirectory() as tmp:
+            stage = e2e.copy_stage("larkspur", tmp)
+            with open(os.path.join(stage, "assets", "patterns", "start.json"), "w") as f:
+                json.dump(ONE_SWITCH, f)
             recording = os.path.join(tmp, "audio.raw")
-            g = Game(d, env={"LARKSPUR_SEED": SEED, "SDL_AUDIODRIVER": "disk",
-                             "SDL_DISKAUDIOFILE": recording})
+            g = Game(d, cwd=stage, env={"SDL_AUDIODRIVER": "disk",
+                                        "SDL_DISKAUDIOFILE": recording})
             try:
                 _, lines = g.lines(2)
                 d.click(*g.point(lines[0]))  # "Новая игра"
-                shot = g.game_screen()
-                self.assertGreater(g.prompt_ink(shot), 300)
-                d.focus(g.wid)
+                crashes = 0
+                give_up = time.monotonic() + e2e.deadline(120)
+                while not self.turn_the_switch(g):
+                    # The train reached the switch first: this game ends at a
+                    # buffer stop, and "Повторить" brings the next switch.
+                    crashes += 1
+                    self.assertLess(time.monotonic(), give_up,
+                                    "the key never turned the switch ahead")
+                    _, lines = g.lines(3, timeout=60)
+                    d.click(*g.point(lines[1]))
 
-                # The first key becomes the player's key, and the prompt fades.
-                d.key("x")
-                e2e.wait_until(lambda: g.prompt_ink(d.screenshot()) == 0, 10,
-                               interval=0.1, what="the prompt gone")
-
-                # The first switch ahead shows its way; the key turns it, twice
-                # back to where it was.
-                way = e2e.wait_until(lambda: g.arrow(d.screenshot()), 60, interval=0.1,
-                                     what="a switch indicator")
-                other = "right" if way == "left" else "left"
-                for expected in (other, way):
-                    d.key("x")
-                    e2e.wait_until(lambda: g.arrow(d.screenshot()) == expected, 5,
-                                   interval=0.05, what="the indicator pointing " + expected)
-
-                # Escape pauses; "Продолжить" goes back to the running game.
-                d.key("Escape")
-                _, lines = g.lines(4)
-                d.click(*g.point(lines[0]))
-                first = g.game_screen(5).crop_bytes(g.rect())
-                e2e.wait_until(lambda: d.screenshot().crop_bytes(g.rect()) != first, 5,
-                               interval=0.1, what="the train moving again")
-
-                # The dead end: "Крушение!" and its two entries, centred, the
+                # The buffer stop: "Крушение!" and its two entries, centred, the
                 # title near the top and the entries around the middle.
-                shot, lines = g.lines(3, timeout=180)  # about 25 s of game time
+                shot, lines = g.lines(3, timeout=60)
+                crashes += 1
                 (t0, b0, l0, r0), (t1, b1, l1, r1), (t2, b2, l2, r2) = lines
                 self.assertLess(t0 - g.y, 80)
                 self.assertLess(abs((l0 + r0) / 2 - (g.x + 270)), 6)
@@ -260,11 +287,68 @@ class LarkspurMenus(unittest.TestCase):
                 d.click(*g.point(lines[2]))  # "Выход"
                 self.assertEqual(g.p.wait(10), 0)
 
-                # One wreck in all that was played.
+                # One wreck for each crash in all that was played.
                 with open(recording, "rb") as f:
-                    self.assertEqual(bursts(f.read()), 1)
+                    self.assertEqual(bursts(f.read()), crashes)
             finally:
                 g.p.kill()
+
+    def turn_the_switch(self, g):
+        """A new game from its prompt: the first key chosen, Escape pausing the
+        running game and "Продолжить" going back to it, then the key turning the
+        switch ahead and a second press turning it back. Returns False when the
+        train reached the switch before the game showed all that: a key may
+        then have come after the bogie that locked the switch, and the game
+        runs on to a buffer stop. Every wait ends on what the game shows."""
+        d = g.d
+        shot = g.game_screen()
+        self.assertGreater(g.prompt_ink(shot), 300)
+        # Until a key is chosen the train stands, the switch in sight ahead.
+        way, _ = g.switch_ahead(shot)
+        other = "right" if way == "left" else "left"
+        d.focus(g.wid)
+
+        def until(accept):
+            """Waits for the switch ahead in a state accept(shot, way, bottom)
+            takes; "lost" once it is no longer ahead or the crash screen shows."""
+            def look():
+                shot = d.screenshot()
+                seen = g.view(shot)
+                if seen is None:
+                    return None
+                kind, detail = seen
+                if kind == "menu":
+                    return "lost" if len(detail) == 3 else None
+                if detail is None:
+                    return "lost"
+                return accept(shot, *detail)
+            return e2e.wait_until(look, 20, interval=0.05, what="the switch ahead")
+
+        # The first key becomes the player's key, which starts the train;
+        # Escape at once pauses the game.
+        d.key("x", "Escape")
+        kind, lines = e2e.wait_until(
+            lambda: (lambda v: v if v and v[0] == "menu" and len(v[1]) in (3, 4) else None)(
+                g.view(d.screenshot())), 10, interval=0.1, what="the pause menu")
+        if len(lines) == 3:
+            return False  # the crash screen
+        d.click(*g.point(lines[0]))  # "Продолжить"
+        first = until(lambda shot, seen, bottom: (seen, bottom))
+        if first == "lost":
+            return False
+        # Running again: the switch draws nearer and the prompt fades; the
+        # choosing key turned nothing.
+        moved = until(lambda shot, seen, bottom:
+                      (seen,) if bottom > first[1] and g.prompt_ink(shot) == 0 else None)
+        if moved == "lost":
+            return False
+        self.assertEqual((first[0], moved[0]), (way, way))
+        # The key turns the switch ahead; twice, back to where it was.
+        for expected in (other, way):
+            d.key("x")
+            if until(lambda shot, seen, bottom: seen == expected) == "lost":
+                return False
+        return True
 
     def test_menu_follows_a_resized_window(self):
         with e2e.Display(1800, 1600) as d:

@@ -9,6 +9,13 @@ import unittest
 import e2e
 
 DEEP = 100000  # levels of nesting: copying such a value once ended the stack
+# Sanitizer runs only: the runtime's tracking of dynamic TLS guesses a block's
+# bounds from its address, and a block that happens to sit 16 bytes into a page
+# is misread, which ends the leak check at exit with a crash of its own (seen
+# with one missing image here). The thread blocks stay reachable from the
+# thread, so nothing is lost to the leak check by turning the tracking off.
+ENV = {"ASAN_OPTIONS": ":".join(
+    o for o in (os.environ.get("ASAN_OPTIONS"), "intercept_tls_get_addr=0") if o)}
 TOO_DEEP = "nests arrays and objects more than 64 levels deep"
 
 
@@ -23,12 +30,25 @@ def deep_config(stage):
 
 def deep_manifest(stage):
     with open(os.path.join(stage, "manifest")) as f:
+        text = f.read()
+    return {"manifest": text.replace('"libraryArgs": []', '"libraryArgs": ' + nested(""), 1)}
+
+
+def deep_asset_list(stage):
+    with open(os.path.join(stage, "manifest")) as f:
         manifest = json.load(f)
     records = manifest["assets"]
     at = records.index('"path": "assets/config.json"') + len('"path": ')
     records = records[:at] + nested() + records[at + len('"assets/config.json"'):]
     manifest["assets"] = records
     return {"manifest": json.dumps(manifest)}
+
+
+def manifest_images():
+    """The paths of the images the staged manifest lists."""
+    with open(os.path.join(e2e.stage_dir("larkspur"), "manifest")) as f:
+        records = json.loads(json.load(f)["assets"])
+    return [r["path"] for r in records if r["type"] == "IMAGE"]
 
 
 def deep_pattern(stage):
@@ -43,16 +63,22 @@ class BrokenAssetFiles(unittest.TestCase):
             ("no config", lambda stage: {"assets/config.json": None},
              'Cannot read asset "assets/config.json" (%s/assets/config.json)', None),
             ("config nested deep", deep_config, "assets/config.json " + TOO_DEEP, None),
-            # A manifest that cannot be read lists nothing: the config is unknown.
-            ("manifest nested deep", deep_manifest, 'There is no text asset "assets/config.json"',
+            # The manifest names itself, not the configuration it could not list.
+            ("manifest nested deep", deep_manifest,
+             'Could not load asset manifest "%s/manifest": the manifest ' + TOO_DEEP,
+             "Could not load asset manifest (the manifest %s)" % TOO_DEEP),
+            ("asset list nested deep", deep_asset_list,
+             'Could not load asset manifest "%s/manifest": the asset list ' + TOO_DEEP,
              "Could not load asset manifest (the asset list %s)" % TOO_DEEP),
             ("pattern nested deep", deep_pattern,
              'Pattern "assets/patterns/l1-1.json" ' + TOO_DEEP, None),
-            # Needed only when a later pattern with a switch comes into play.
-            ("switch indicator missing",
-             lambda stage: {"assets/s/switch-indicator-left.png": None},
-             'Cannot read image "%s/assets/s/switch-indicator-left.png"', None),
         ]
+        # Every image, also those first drawn when a game starts or in a later
+        # pattern: missing, each would only end the handler that needs it.
+        images = manifest_images()
+        self.assertIn("assets/s/car.png", images)
+        cases += [(path + " missing", lambda stage, path=path: {path: None},
+                   'Cannot read image "%s/' + path + '"', None) for path in images]
         for name, files, error, trace in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as tmp, \
                     e2e.Display(1200, 1600) as d:
@@ -65,7 +91,7 @@ class BrokenAssetFiles(unittest.TestCase):
                             f.write(text)
                 if "%s" in error:
                     error = error % os.path.realpath(stage)
-                p = d.start("larkspur", cwd=stage)
+                p = d.start("larkspur", cwd=stage, env=ENV)
                 try:
                     wid = d.find_window("^Error$")
                     e2e.wait_until(lambda: p.stderr(), what="the error on stderr")

@@ -3,6 +3,7 @@ files (also broken ones), the F-keys and the command F9 launches."""
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -14,6 +15,8 @@ import e2e
 BINARY = os.path.join(e2e.stage_dir("sundew"), "sundew")
 BLACK, RED, GREEN, BLUE = (0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255)
 YELLOW, MAGENTA, CYAN, WHITE = (255, 255, 0), (255, 0, 255), (0, 255, 255), (255, 255, 255)
+# The command line of a map's command that never ends on its own.
+SLEEP_FOREVER = b"sleep\x00infinity\x00"
 
 USAGE = (b"Usage: sundew <map.json>  start viewer for specified file\r\n"
          b"       sundew --help      prints this help\r\n"
@@ -101,6 +104,17 @@ def children(pid):
         if int(fields[1]) == pid and fields[0] != "Z":
             found.append(int(entry))
     return found
+
+
+def end_sleep(pid):
+    """Kills the endless command a failed test left running (checked by its
+    command line: the number may have gone to another process)."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            if f.read() == SLEEP_FOREVER and alive(pid):
+                os.kill(pid, signal.SIGKILL)
+    except OSError:
+        pass
 
 
 def alive(pid):
@@ -333,7 +347,8 @@ class Sundew(MapFolder, unittest.TestCase):
             self.assertEqual(v.p.wait(30), 0)
 
     def test_f9_launches_the_maps_command(self):
-        write_atomic(self.path("maps/sleep.json"), '{ edit: { launch: ["sleep", "30"] } }')
+        # A command that never ends on its own: the second F9 always finds it running.
+        write_atomic(self.path("maps/sleep.json"), '{ edit: { launch: ["sleep", "infinity"] } }')
         write_atomic(self.path("maps/touch.json"),
                      '{ edit: { launch: ["touch", "$mapaname.launched"] } }')
         write_atomic(self.path("maps/plain.json"), "{ objects: [] }")
@@ -345,8 +360,9 @@ class Sundew(MapFolder, unittest.TestCase):
             d.key("F9")
             e2e.wait_until(lambda: v.title() == "Sun Dew (running)", 10, what="(running)")
             kids = e2e.wait_until(lambda: children(pid), 10, what="the command")
+            self.addCleanup(end_sleep, kids[0])
             with open("/proc/%d/cmdline" % kids[0], "rb") as f:
-                self.assertEqual(f.read(), b"sleep\x0030\x00")
+                self.assertEqual(f.read(), SLEEP_FOREVER)
             d.key("F9")
             v.p.wait_output("! Warning: previous launch is still running!\n"
                             "! Trying to kill it, press F9 another time to run\n")
@@ -356,6 +372,7 @@ class Sundew(MapFolder, unittest.TestCase):
             # Again: it starts anew; Escape ends the viewer and the command.
             d.key("F9")
             kids = e2e.wait_until(lambda: children(pid), 10, what="the command again")
+            self.addCleanup(end_sleep, kids[0])
             d.key("Escape")
             self.assertEqual(v.p.wait(30), 0)
             self.assertFalse(alive(kids[0]))

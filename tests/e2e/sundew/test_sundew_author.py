@@ -104,9 +104,10 @@ class SundewAuthor(MapFolder, unittest.TestCase):
                                              'Error: File %s is not a regular file\n' % (name, name))
 
     def launch_map(self):
-        # A command that ignores SIGTERM and starts a child that does too.
+        # A command that ignores SIGTERM and starts a child that does too; neither
+        # ends on its own, so the F9 that stops them always finds them running.
         write_atomic(self.path("maps/cmd.json"),
-                     '{ edit: { launch: ["sh", "-c", "trap \'\' TERM; sleep 300 & '
+                     '{ edit: { launch: ["sh", "-c", "trap \'\' TERM; sleep infinity & '
                      'echo $! > maps/child.tmp; mv maps/child.tmp maps/child.pid; wait"] } }')
 
     def start_command(self, v):
