@@ -5,12 +5,11 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "common/Json.h"
 #include "display/events.h"
+#include "regular_file.h"
 
 namespace {
 // A manifest nested too deep: a broken install that stops start-up, where any
@@ -71,15 +70,9 @@ void DefaultAssetLibrary::setUp() {
 void DefaultAssetLibrary::loadManifest() {
     try {
         // The manifest lives beside the program, like every asset.
+        // Only a regular file: a FIFO in its place would hold the game.
         std::string bytes;
-        {
-            std::ifstream in(rootPath + "manifest", std::ios::binary);
-            if (in) {
-                std::ostringstream ss;
-                ss << in.rdbuf();
-                bytes = ss.str();
-            }
-        }
+        regular_file::ReadAll(rootPath + "manifest", bytes);
         if (bytes.empty()) {
             DISPLAY_TRACE("Could not load asset manifest (bytes was null)");
             return;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "regular_file.h"
 #include "vorbis.h"
 
 namespace audio {
@@ -198,7 +199,8 @@ std::unique_ptr<PcmSource> OpenOggSource(FILE* file, const std::string& vorbisLi
 
 std::unique_ptr<PcmSource> OpenMusicSource(const std::string& path,
                                            const std::string& vorbisLibrary) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    // Only a regular file: a FIFO in its place would hold the caller.
+    FILE* f = regular_file::OpenStream(path);
     if (!f)
         return nullptr;
     char magic[12] = {};

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "regular_file.h"
+
 namespace audio {
 
 VorbisApi::~VorbisApi() {
@@ -137,7 +139,7 @@ bool DecodeOggFile(const std::string& path, const std::string& library, Format& 
     auto api = LoadVorbis(library);
     if (!api)
         return false;
-    auto decoder = OggDecoder::Open(std::move(api), std::fopen(path.c_str(), "rb"));
+    auto decoder = OggDecoder::Open(std::move(api), regular_file::OpenStream(path));
     if (!decoder)
         return false;
     format = {decoder->Channels(), static_cast<int>(decoder->Rate()), 16};

@@ -1,12 +1,11 @@
 #include "display/assets.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "display/bitmapdata.h"
 #include "display/sound.h"
 #include "display/text.h"
+#include "regular_file.h"
 
 namespace display {
 
@@ -87,12 +86,11 @@ std::string AssetLibrary::getText(const std::string& id) const {
     auto it = paths_.find(id);
     if (it == paths_.end())
         throw std::runtime_error("There is no text asset \"" + id + "\"");
-    std::ifstream in(it->second, std::ios::binary);
-    if (!in)
+    // Only a regular file: a FIFO in its place would hold the game.
+    std::string text;
+    if (!regular_file::ReadAll(it->second, text))
         throw std::runtime_error("Cannot read asset \"" + id + "\" (" + it->second + ")");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return text;
 }
 
 std::shared_ptr<BitmapData> AssetLibrary::getImage(const std::string& id) const {

@@ -1,8 +1,10 @@
 #include "display/bitmapdata.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "display/display.h"
+#include "regular_file.h"
 
 namespace display {
 
@@ -43,7 +45,18 @@ BitmapData::~BitmapData() {
 }
 
 std::shared_ptr<BitmapData> BitmapData::fromPng(const std::string& path) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    // Only a regular file: a FIFO in its place would hold the game.
+    std::FILE* f = regular_file::OpenStream(path);
+    if (!f)
+        throw std::runtime_error("Cannot read image \"" + path + "\"");
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+        [](void* file, unsigned char* data, unsigned int length) {
+            return std::fread(data, 1, length, static_cast<std::FILE*>(file)) == length
+                       ? CAIRO_STATUS_SUCCESS
+                       : CAIRO_STATUS_READ_ERROR;
+        },
+        f);
+    std::fclose(f);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         throw std::runtime_error("Cannot read image \"" + path + "\"");

@@ -24,6 +24,14 @@ FLOOR = (23, 21, 0)
 BUTTON_X = 200
 BUTTON_Y = [115, 155, 195]  # centres of the three map buttons
 AWAY = (900, 700)           # clear of every widget
+VICTORY = "VICTORY: Explorer has been executed"
+FAILED = "FAILED: Explorer ran away"
+
+
+def menu_loads(p):
+    """How many times the menu has loaded: each load prints the
+    configuration's check and delays."""
+    return p.stdout().count("TRUE\n500\n1500\n")
 
 
 def button_shown(shot, ox, oy, i):
@@ -78,18 +86,53 @@ class Copperlagoon(unittest.TestCase):
         """Waits for the menu and returns its picture."""
         return d.wait_pixel(ox + 50, oy + BUTTON_Y[0], PRIMARY_NORMAL, timeout=30)
 
-    def wait_caption(self, d, ox, oy, text):
+    def wait_caption(self, d, ox, oy, *texts):
+        """Waits for the menu showing one of the captions; returns its picture
+        (and which caption, when there are several)."""
         def check():
             shot = d.screenshot()
-            return shot if shot.pixel(ox + 10, oy + 10) == BLACK and \
-                caption(shot, ox, oy) == text else None
-        return e2e.wait_until(check, 30, interval=0.1, what="caption " + text)
+            if shot.pixel(ox + 10, oy + 10) == BLACK and caption(shot, ox, oy) in texts:
+                return shot, caption(shot, ox, oy)
+            return None
+        shot, text = e2e.wait_until(check, 30, interval=0.1, what="caption " + " or ".join(texts))
+        return (shot, text) if len(texts) > 1 else shot
 
-    def open_map(self, d, ox, oy, i):
+    def open_map(self, d, p, ox, oy, i):
+        """Clicks map i and waits for its maze; returns its picture, or None
+        when the match was over before the maze was seen (the menu loaded
+        again: a test held up that long)."""
+        loads = menu_loads(p)
         d.click(ox + BUTTON_X, oy + BUTTON_Y[i])
-        shot = d.wait_pixel(ox + 10, oy + 10, GAME_BACKGROUND, timeout=30)
+
+        def shown():
+            if menu_loads(p) > loads:
+                return "over"
+            shot = d.screenshot()
+            return shot if shot.pixel(ox + 10, oy + 10) == GAME_BACKGROUND else None
+        shot = e2e.wait_until(shown, 30, interval=0.1, what="the maze")
         d.move(ox + AWAY[0], oy + AWAY[1])
-        return shot
+        return None if shot == "over" else shot
+
+    def hunt(self, d, p, wid, ox, oy, i):
+        """Opens map i and holds SPACE until the hunters win; returns the
+        maze's picture and the menu's. Left alone the explorer runs away: a
+        test held up that long loses the match, which records nothing, and
+        plays the map again."""
+        save = self.read_save()
+        while True:
+            loads = menu_loads(p)
+            maze = self.open_map(d, p, ox, oy, i)
+            if maze is not None:
+                d.focus(wid)
+                d.key_down("space")
+                try:
+                    shot, result = self.wait_caption(d, ox, oy, VICTORY, FAILED)
+                finally:
+                    d.key_up("space")
+                if result == VICTORY:
+                    e2e.wait_until(lambda: menu_loads(p) == loads + 1, what="the menu loaded again")
+                    return maze, shot
+            self.assertEqual(self.read_save(), save)
 
     def quit(self, d, wid, p):
         d.focus(wid)
@@ -112,27 +155,37 @@ class Copperlagoon(unittest.TestCase):
 
             # Gatehouse: the maze is drawn in the letterboxed work area
             # (432 x 768 at x = 296); hold SPACE and the ghost gets the explorer.
-            shot = self.open_map(d, ox, oy, 0)
-            self.assertEqual(shot.pixel(ox + 310, oy + 130), FLOOR)
-            self.assertEqual(shot.pixel(ox + 290, oy + 130), GAME_BACKGROUND)
-            d.focus(wid)
-            d.key_down("space")
-            try:
-                shot = self.wait_caption(d, ox, oy, "VICTORY: Explorer has been executed")
-            finally:
-                d.key_up("space")
+            maze, shot = self.hunt(d, p, wid, ox, oy, 0)
+            self.assertEqual(maze.pixel(ox + 310, oy + 130), FLOOR)
+            self.assertEqual(maze.pixel(ox + 290, oy + 130), GAME_BACKGROUND)
             self.assertEqual(self.read_save(), b'{ "maps" : { "Gatehouse" : "done" } }\n')
             self.assertTrue(button_shown(shot, ox, oy, 1))
             self.assertFalse(button_shown(shot, ox, oy, 2))
-            e2e.wait_until(lambda: p.stdout().count("TRUE\n500\n1500\n") == 2,
-                           what="the menu loaded again")
 
-            # Escape leaves a match without recording anything.
-            self.open_map(d, ox, oy, 1)
-            d.focus(wid)
-            d.hold("Escape", until=lambda: caption(d.screenshot(), ox, oy) == "Copper Lagoon",
-                   timeout=30, what="the menu")
-            shot = self.wait_caption(d, ox, oy, "Copper Lagoon")
+            # Escape leaves a match without recording anything. Left alone the
+            # explorer runs away first: a test held up that long finds the
+            # match lost and its Escape in the menu, which ends the game; the
+            # game is then started again and the map tried once more.
+            while True:
+                loads = menu_loads(p)
+                if self.open_map(d, p, ox, oy, 1) is None:
+                    continue
+                d.focus(wid)
+                d.hold("Escape", until=lambda: menu_loads(p) > loads or not p.running(),
+                       timeout=30, what="the menu")
+
+                def left():
+                    if not p.running():
+                        return "ended"
+                    shot = d.screenshot()
+                    text = caption(shot, ox, oy)
+                    return text if shot.pixel(ox + 10, oy + 10) == BLACK and \
+                        text in ("Copper Lagoon", FAILED) else None
+                if e2e.wait_until(left, 30, interval=0.1, what="the menu") == "Copper Lagoon":
+                    break
+                self.assertEqual(p.wait(30), 0, p.stderr())
+                p, wid, ox, oy = self.start(d)
+                self.menu(d, ox, oy)
             self.assertEqual(self.read_save(), b'{ "maps" : { "Gatehouse" : "done" } }\n')
             self.quit(d, wid, p)
 
@@ -146,17 +199,11 @@ class Copperlagoon(unittest.TestCase):
             self.assertTrue(button_shown(shot, ox, oy, 2))
             self.assertEqual(caption(shot, ox, oy), "Thanks for play!")
             d.click(ox + BUTTON_X, oy + BUTTON_Y[2])
-            self.wait_caption(d, ox, oy, "FAILED: Explorer ran away")
+            self.wait_caption(d, ox, oy, FAILED)
             self.assertEqual(self.read_save(),
                              b'{ "maps": { "Open Door": "done" }, "player": "kept" }\n')
             # Won again after a loss: the other entries stay.
-            self.open_map(d, ox, oy, 0)
-            d.focus(wid)
-            d.key_down("space")
-            try:
-                self.wait_caption(d, ox, oy, "VICTORY: Explorer has been executed")
-            finally:
-                d.key_up("space")
+            self.hunt(d, p, wid, ox, oy, 0)
             self.assertEqual(
                 self.read_save(),
                 b'{ "maps" : { "Open Door" : "done", "Gatehouse" : "done" }, "player" : "kept" }\n')

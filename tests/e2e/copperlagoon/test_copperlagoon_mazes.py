@@ -59,6 +59,11 @@ def bar_fill(shot, ox, oy):
     return n
 
 
+def hunting(shot, ox, oy):
+    """A hunt is on: the background pulses red instead of its usual colour."""
+    return shot.pixel(ox + 10, oy + 10) != GAME_BACKGROUND
+
+
 class CopperlagoonMazes(unittest.TestCase):
     def stage_with_map(self, columns):
         """A stage whose only map is Big: rows of floor, the first `columns` wide."""
@@ -140,16 +145,22 @@ class CopperlagoonMazes(unittest.TestCase):
     def frames_come(self, d, ox, oy, growing):
         """Watches the hunt bar move with the game's clock: 8 widths in a row,
         each from a newer frame than the one before (one screenshot after
-        another; the bar moves for 12 s, long enough for them even on a busy
-        machine). A game that stops drawing shows one width for good."""
+        another). A game that stops drawing shows one width for good. None
+        when the bar's 12 s ran out first (the hunt started or ended: the
+        test was held up that long), so that the step is tried again."""
         seen = []
 
         def moved():
-            w = bar_fill(d.screenshot(), ox, oy)
+            shot = d.screenshot()
+            if hunting(shot, ox, oy) == growing:
+                return "over"
+            w = bar_fill(shot, ox, oy)
             if not seen or w != seen[-1]:
                 seen.append(w)
             return len(seen) >= 8
-        e2e.wait_until(moved, 10, interval=0.02, what="frames with the hunt bar moving")
+        if e2e.wait_until(moved, 10, interval=0.02, what="frames with the hunt bar moving") \
+                == "over":
+            return None
         self.assertEqual(seen, sorted(seen, reverse=not growing), seen)
         return seen
 
@@ -164,40 +175,46 @@ class CopperlagoonMazes(unittest.TestCase):
             def menu():
                 return d.screenshot().pixel(ox + 50, oy + 115) == PRIMARY_NORMAL
 
+            def leave():
+                d.hold("Escape", until=menu, timeout=30, what="the menu")
+
             # Outside a hunt: SPACE held, the bar fills with the game's clock
             # (the hunt starts only after 12 s); Escape then leaves at once:
             # within a second on an idle machine (the helpers allow a busy one
             # E2E_TIME_SCALE times as long; a game that cannot keep up with
-            # its steps never reads the key at all).
+            # its steps never reads the key at all). A test held up until the
+            # hunt starts leaves and plays the step again.
             d.wait_pixel(ox + 50, oy + 115, PRIMARY_NORMAL, timeout=30)
-            d.click(ox + 200, oy + 115)
-            d.wait_pixel(ox + 10, oy + 10, GAME_BACKGROUND, timeout=30)
-            d.take_focus(wid)
-            d.key_down("space")
-            try:
-                self.frames_come(d, ox, oy, growing=True)
-                self.assertEqual(d.screenshot().pixel(ox + 10, oy + 10), GAME_BACKGROUND,
-                                 "no hunt yet")
-                d.hold("Escape", until=menu, timeout=1, what="the menu within a second")
-            finally:
-                d.key_up("space")
+            while True:
+                d.click(ox + 200, oy + 115)
+                d.wait_pixel(ox + 10, oy + 10, GAME_BACKGROUND, timeout=30)
+                d.take_focus(wid)
+                d.key_down("space")
+                try:
+                    if self.frames_come(d, ox, oy, growing=True) is not None:
+                        d.hold("Escape", until=menu, timeout=1, what="the menu within a second")
+                        break
+                    leave()
+                finally:
+                    d.key_up("space")
 
             # During a hunt: SPACE held until it starts (the screen pulses red),
             # then released: the bar empties with the game's clock over 12 s
             # while the hunt goes on; Escape then leaves at once.
-            d.click(ox + 200, oy + 115)
-            d.wait_pixel(ox + 10, oy + 10, GAME_BACKGROUND, timeout=30)
-            d.take_focus(wid)
-            d.key_down("space")
-            try:
-                e2e.wait_until(lambda: d.screenshot().pixel(ox + 10, oy + 10) != GAME_BACKGROUND,
-                               30, interval=0.1, what="the hunt")
-            finally:
-                d.key_up("space")
-            self.frames_come(d, ox, oy, growing=False)
-            self.assertNotEqual(d.screenshot().pixel(ox + 10, oy + 10), GAME_BACKGROUND,
-                                "the hunt goes on")
-            d.hold("Escape", until=menu, timeout=1, what="the menu within a second")
+            while True:
+                d.click(ox + 200, oy + 115)
+                d.wait_pixel(ox + 10, oy + 10, GAME_BACKGROUND, timeout=30)
+                d.take_focus(wid)
+                d.key_down("space")
+                try:
+                    e2e.wait_until(lambda: hunting(d.screenshot(), ox, oy), 30, interval=0.1,
+                                   what="the hunt")
+                finally:
+                    d.key_up("space")
+                if self.frames_come(d, ox, oy, growing=False) is not None:
+                    d.hold("Escape", until=menu, timeout=1, what="the menu within a second")
+                    break
+                leave()
 
             d.hold("Escape", until=lambda: not p.running(), timeout=30)
             self.assertEqual(p.wait(30), 0, p.stderr())

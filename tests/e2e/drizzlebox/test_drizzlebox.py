@@ -4,6 +4,7 @@ import re
 import signal
 import subprocess
 import tempfile
+import termios
 import unittest
 
 import e2e
@@ -191,37 +192,58 @@ class Drizzlebox(unittest.TestCase):
             self.assertEqual(t.exit_status(TIMEOUT), 0)
             self.assertFalse(os.path.exists(self.scores))
 
-    def wait_game_picture(self, t):
-        """The whole game picture is on the screen: player, floor, status lines."""
-        self.wait_line(t, 13, r"^ *H *$")
-        self.wait_line(t, 14, r"^[-~]{26}$")
-        self.wait_line(t, 15, r"^Player 1:$")
-        self.wait_line(t, 16, r"^Lives: [1-9]$")
-        self.wait_line(t, 17, r"^Shield:")
+    def in_play(self, t):
+        """Waits for the whole game picture (True) or the game's end (False):
+        the game's screen with the terminal in line mode, as the name prompt
+        sets it (a stop at the prompt leaves the prompt undrawn)."""
+        rows = ((13, r"^ *H *$"), (14, r"^[-~]{26}$"), (15, r"^Player 1:$"),
+                (16, r"^Lives: [1-9]$"), (17, r"^Shield:"))
+        fd = os.open(self.tmux_query(t, "#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
+        try:
+            def state():
+                lines = t.capture().split("\n")
+                if all(row < len(lines) and re.search(p, lines[row]) for row, p in rows):
+                    return "play"
+                # The game sets its modes before it enters its screen.
+                if self.tmux_query(t, "#{alternate_on}") == "1" and \
+                        termios.tcgetattr(fd)[3] & termios.ICANON:
+                    return "over"
+                return None
+            return e2e.wait_until(state, TIMEOUT, what="the game picture or its end") == "play"
+        finally:
+            os.close(fd)
 
     def test_picture_comes_back_after_suspend_and_resize(self):
-        # A shell with job control, as a player would have; the game at its own pace.
+        # A shell with job control, as a player would have; the game at its own
+        # pace. A game that ends before the stop and resizes are done with it
+        # (a test held up that long) is finished and played again.
         shell = ["env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"]
         with e2e.Tmux(shell, cwd=self.stage, width=80, height=25) as t:
             t.wait_text("$", TIMEOUT)
             t.send("DRIZZLEBOX_SEED=7 ./drizzlebox", literal=True)
             t.send("Enter")
-            t.wait_text("MINT OCEAN", TIMEOUT)
-            t.send("x")
-            self.wait_game_picture(t)
-
-            t.send("C-z")
-            t.wait_text("Stopped", TIMEOUT)
-            self.assertNotIn("Player 1:", t.capture())
-            t.send("fg", literal=True)
-            t.send("Enter")
-            self.wait_game_picture(t)
-
-            # Narrower than the board, then back: the cut-off cells come back.
-            for width in (20, 80):
-                subprocess.run(["tmux", "-L", t.socket, "resize-window", "-t", "0",
-                                "-x", str(width), "-y", "25"], check=True)
-            self.wait_game_picture(t)
+            while True:
+                t.wait_text("MINT OCEAN", TIMEOUT)
+                self.choose(t, 6)
+                t.send("x")
+                if self.in_play(t):
+                    t.send("C-z")
+                    t.wait_text("Stopped", TIMEOUT)
+                    self.assertNotIn("Player 1:", t.capture())
+                    t.send("fg", literal=True)
+                    t.send("Enter")
+                    if self.in_play(t):
+                        # Narrower than the board, then back: the cut-off cells come back.
+                        for width in (20, 80):
+                            subprocess.run(["tmux", "-L", t.socket, "resize-window", "-t", "0",
+                                            "-x", str(width), "-y", "25"], check=True)
+                        if self.in_play(t):
+                            break
+                # Over: a name, the scores, the title again.
+                t.send("a", literal=True)
+                t.send("Enter")
+                t.wait_text("Press any key", TIMEOUT)
+                t.send("q")
 
             t.send("C-c")
             t.wait_text("$", TIMEOUT)
