@@ -67,16 +67,17 @@ class Game(unittest.TestCase):
     def press_mouse(self, x, y):
         """Clicks the menu button at (x, y). The game reads the mouse button once
         a frame, so it is held until the button shows pressed, then let go: the
-        click comes with the release."""
+        click comes with the release, which is awaited too (a press that came
+        before the game saw the last release would be no press)."""
         d = self.d
         d.move(self.x0 + x, self.y0 + y)
+        pressed = lambda: d.screenshot().count(PRESSED_CAPTION, self.button_box(x, y)) > 100
         d.run("xdotool", "mousedown", "1")
         try:
-            e2e.wait_until(lambda: d.screenshot().count(PRESSED_CAPTION,
-                                                        self.button_box(x, y)) > 100,
-                           what="the button at %d,%d pressed" % (x, y))
+            e2e.wait_until(pressed, what="the button at %d,%d pressed" % (x, y))
         finally:
             d.run("xdotool", "mouseup", "1")
+        e2e.wait_until(lambda: not pressed(), what="the button at %d,%d let go" % (x, y))
 
     def test_splash_menu_play_death_switches_and_exit(self):
         with e2e.Display(*SCREEN) as d:
