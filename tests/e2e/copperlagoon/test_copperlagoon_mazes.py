@@ -178,6 +178,12 @@ class CopperlagoonMazes(unittest.TestCase):
             def leave():
                 d.hold("Escape", until=menu, timeout=30, what="the menu")
 
+            def open_holding_space():
+                d.click(ox + 200, oy + 115)
+                d.wait_pixel(ox + 10, oy + 10, GAME_BACKGROUND, timeout=30)
+                d.take_focus(wid)
+                d.key_down("space")
+
             # Outside a hunt: SPACE held, the bar fills with the game's clock
             # (the hunt starts only after 12 s); Escape then leaves at once:
             # within a second on an idle machine (the helpers allow a busy one
@@ -186,10 +192,7 @@ class CopperlagoonMazes(unittest.TestCase):
             # hunt starts leaves and plays the step again.
             d.wait_pixel(ox + 50, oy + 115, PRIMARY_NORMAL, timeout=30)
             while True:
-                d.click(ox + 200, oy + 115)
-                d.wait_pixel(ox + 10, oy + 10, GAME_BACKGROUND, timeout=30)
-                d.take_focus(wid)
-                d.key_down("space")
+                open_holding_space()
                 try:
                     if self.frames_come(d, ox, oy, growing=True) is not None:
                         d.hold("Escape", until=menu, timeout=1, what="the menu within a second")
@@ -202,10 +205,7 @@ class CopperlagoonMazes(unittest.TestCase):
             # then released: the bar empties with the game's clock over 12 s
             # while the hunt goes on; Escape then leaves at once.
             while True:
-                d.click(ox + 200, oy + 115)
-                d.wait_pixel(ox + 10, oy + 10, GAME_BACKGROUND, timeout=30)
-                d.take_focus(wid)
-                d.key_down("space")
+                open_holding_space()
                 try:
                     e2e.wait_until(lambda: hunting(d.screenshot(), ox, oy), 30, interval=0.1,
                                    what="the hunt")
