@@ -64,11 +64,12 @@ class Game(unittest.TestCase):
         """The screen box of the menu button centred at (x, y)."""
         return (self.x0 + x - 92, self.y0 + y - 14, 184, 28)
 
-    def press_mouse(self, x, y):
+    def press_mouse(self, x, y, ends=False):
         """Clicks the menu button at (x, y). The game reads the mouse button once
         a frame, so it is held until the button shows pressed, then let go: the
         click comes with the release, which is awaited too (a press that came
-        before the game saw the last release would be no press)."""
+        before the game saw the last release would be no press), unless the
+        click ends the game."""
         d = self.d
         d.move(self.x0 + x, self.y0 + y)
         pressed = lambda: d.screenshot().count(PRESSED_CAPTION, self.button_box(x, y)) > 100
@@ -77,7 +78,8 @@ class Game(unittest.TestCase):
             e2e.wait_until(pressed, what="the button at %d,%d pressed" % (x, y))
         finally:
             d.run("xdotool", "mouseup", "1")
-        e2e.wait_until(lambda: not pressed(), what="the button at %d,%d let go" % (x, y))
+        if not ends:
+            e2e.wait_until(lambda: not pressed(), what="the button at %d,%d let go" % (x, y))
 
     def test_splash_menu_play_death_switches_and_exit(self):
         with e2e.Display(*SCREEN) as d:
@@ -125,7 +127,7 @@ class Game(unittest.TestCase):
                 self.assertNotEqual(self.crop(before, sounds_box), self.crop(after, sounds_box))
 
                 # Exit
-                self.press_mouse(512, 524)
+                self.press_mouse(512, 524, ends=True)
                 self.assertEqual(p.wait(20), 0)
             finally:
                 p.kill()
