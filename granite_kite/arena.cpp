@@ -107,8 +107,8 @@ Arena::Arena(const sf::Texture& texture, const std::string& levelPath, std::ostr
     std::string text;
     int error = 0;
     if (!regular_file::ReadAll(levelPath, text, &error)) {
-        const bool opened = error == EISDIR || error == EINVAL || error == EIO;
-        std::cerr << levelPath << (opened ? ": cannot be read" : ": cannot be opened")
+        const bool unreadable = error == EISDIR || error == EINVAL || error == EIO;
+        std::cerr << levelPath << (unreadable ? ": cannot be read" : ": cannot be opened")
                   << ", playing on the open field\n";
     } else {
         std::istringstream file(std::move(text));

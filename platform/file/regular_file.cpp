@@ -9,9 +9,8 @@
 namespace regular_file {
 namespace {
 
-int Refused(mode_t mode) {
-    errno = S_ISDIR(mode) ? EISDIR : EINVAL;
-    return -1;
+int Refusal(mode_t mode) {
+    return S_ISDIR(mode) ? EISDIR : EINVAL;
 }
 
 } // namespace
@@ -23,8 +22,10 @@ int Open(const std::string& path, int flags, mode_t mode) {
     // opened: that alone would wake a writer waiting on the FIFO, and some
     // devices act on it. A path that does not stat is left to the open.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return Refused(st.st_mode);
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = Refusal(st.st_mode);
+        return -1;
+    }
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
@@ -32,7 +33,7 @@ int Open(const std::string& path, int flags, mode_t mode) {
     if (::fstat(fd, &st) != 0) {
         error = errno;
     } else if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        error = Refusal(st.st_mode);
     } else {
         const int status = ::fcntl(fd, F_GETFL);
         if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
