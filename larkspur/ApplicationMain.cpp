@@ -98,8 +98,15 @@ int ApplicationMain::create(const app::Config& cfg) {
     struct Cleanup {
         ~Cleanup() { tearDown(); }
     } cleanup;
-    setUp(cfg, {}, "");
-    return application->exec();
+    try {
+        setUp(cfg, {}, "");
+        return application->exec();
+    } catch (...) {
+        // The error box comes next, on the display connection the game holds.
+        if (application)
+            application->keepDisplay();
+        throw;
+    }
 }
 
 void ApplicationMain::init() {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -12,17 +13,14 @@
 #include "regular_file.h"
 
 namespace {
-// A manifest nested too deep: a broken install that stops start-up, where any
-// other broken manifest is only traced.
-struct ManifestTooDeep : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
+// JSON text of the manifest, with the part it is named in a failure.
 nlohmann::json parseManifestJson(const std::string& text, const char* what) {
     try {
         return common::parseJson(text);
     } catch (const common::JsonTooDeep& e) {
-        throw ManifestTooDeep(std::string(what) + " " + e.what());
+        throw std::runtime_error(std::string(what) + " " + e.what());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw std::runtime_error(std::string(what) + " is not valid JSON: " + e.what());
     }
 }
 } // namespace
@@ -68,12 +66,14 @@ void DefaultAssetLibrary::setUp() {
 }
 
 void DefaultAssetLibrary::loadManifest() {
+    manifestError_.clear();
     try {
         // The manifest lives beside the program, like every asset.
         // Only a regular file: a FIFO in its place would hold the game.
         std::string bytes;
-        regular_file::ReadAll(rootPath + "manifest", bytes);
-        if (bytes.empty()) {
+        int error = 0;
+        if (!regular_file::ReadAll(rootPath + "manifest", bytes, &error) || bytes.empty()) {
+            manifestError_ = error ? std::strerror(error) : "the file is empty";
             DISPLAY_TRACE("Could not load asset manifest (bytes was null)");
             return;
         }
@@ -104,12 +104,17 @@ void DefaultAssetLibrary::loadManifest() {
             setPath(id, rootPath + (path.is_string() ? path.get<std::string>() : path.dump()),
                     display::assetTypeFromName(type.get<std::string>()));
         }
-    } catch (const ManifestTooDeep& e) {
-        DISPLAY_TRACE(std::string("Could not load asset manifest (") + e.what() + ")");
-        // Otherwise the game would only report its configuration as missing.
-        throw std::runtime_error("Could not load asset manifest \"" + rootPath +
-                                 "manifest\": " + e.what());
     } catch (const std::exception& e) {
+        manifestError_ = e.what();
         DISPLAY_TRACE(std::string("Could not load asset manifest (") + e.what() + ")");
     }
+}
+
+void DefaultAssetLibrary::unknownAsset(const char* kind, const std::string& id) const {
+    // The game would otherwise blame its configuration, the first asset it
+    // asks for, when the manifest that lists it could not be read.
+    if (!manifestError_.empty())
+        throw std::runtime_error("Could not load asset manifest \"" + rootPath +
+                                 "manifest\": " + manifestError_);
+    AssetLibrary::unknownAsset(kind, id);
 }

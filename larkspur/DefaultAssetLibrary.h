@@ -30,12 +30,19 @@ public:
     explicit DefaultAssetLibrary(std::string root);
 
     // Records the manifest's assets. A missing or broken manifest is traced and
-    // lists nothing; one nested too deep is also thrown as a start-up error.
+    // lists nothing (a broken one, what it listed before the fault); asking
+    // for an asset it would have listed then fails naming the manifest and
+    // why.
     void loadManifest();
 
     // The folder of the running program ("/" at the end).
     static std::string programFolder();
 
+protected:
+    [[noreturn]] void unknownAsset(const char* kind, const std::string& id) const override;
+
 private:
     void setUp();
+
+    std::string manifestError_; // why the manifest could not be read; "" when it was
 };

@@ -120,14 +120,20 @@ int keyCodeFor(SDL_Keycode k) {
     }
 }
 
-// SDL falls back to an invisible off-screen window when there is no display;
-// that is only wanted when asked for by name.
-bool offscreenUnasked() {
+// SDL falls back to a driver without a screen (off-screen or dummy windows)
+// when it cannot reach the display.
+bool screenless() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+    return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// An invisible window is only wanted when asked for by name.
+bool offscreenUnasked() {
+    if (!screenless())
         return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    return !asked || !std::strstr(asked, driver);
+    return !driver || !asked || !std::strstr(asked, driver);
 }
 
 } // namespace
@@ -188,7 +194,7 @@ Application::~Application() {
         SDL_FreeCursor(static_cast<SDL_Cursor*>(cursorHand_));
     if (cursorArrow_)
         SDL_FreeCursor(static_cast<SDL_Cursor*>(cursorArrow_));
-    if (sdlVideo_)
+    if (sdlVideo_ && !keepDisplay_)
         SDL_Quit();
     tween::Actuate::setClock(nullptr);
     if (g_current == this)
@@ -465,13 +471,9 @@ bool ownErrorBox(const std::string& text) {
         lines.resize(20);
     const int h = pad * 3 + int(lines.size()) * lineH + buttonH;
     SDL_Window* win = SDL_CreateWindow("Error", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                       h, SDL_WINDOW_HIDDEN);
+                                       h, SDL_WINDOW_SHOWN);
     if (!win)
         return false;
-    // The first surface request may recreate the window for an accelerated
-    // framebuffer; doing it while hidden keeps one window on screen, not two.
-    SDL_GetWindowSurface(win);
-    SDL_ShowWindow(win);
     const int bx = w - pad - buttonW, by = h - pad - buttonH;
     auto draw = [&] {
         SDL_Surface* surf = SDL_GetWindowSurface(win);
@@ -549,8 +551,14 @@ void showErrorBox(const std::string& text) {
     std::fflush(stderr);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return;
+    // Drawn on the window's own surface: an accelerated one would make SDL
+    // destroy the box's window and make it again for GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     xguard::PrepareSdlVideo();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return;
+    // Nobody could see a box there, so nobody would ever dismiss it.
+    if (screenless())
         return;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr) != 0)
         ownErrorBox(text);

@@ -82,10 +82,14 @@ AssetType AssetLibrary::getType(const std::string& id) const {
     return it->second;
 }
 
+void AssetLibrary::unknownAsset(const char* kind, const std::string& id) const {
+    throw std::runtime_error(std::string("There is no ") + kind + " asset \"" + id + "\"");
+}
+
 std::string AssetLibrary::getText(const std::string& id) const {
     auto it = paths_.find(id);
     if (it == paths_.end())
-        throw std::runtime_error("There is no text asset \"" + id + "\"");
+        unknownAsset("text", id);
     // Only a regular file: a FIFO in its place would hold the game.
     std::string text;
     if (!regular_file::ReadAll(it->second, text))
@@ -96,7 +100,7 @@ std::string AssetLibrary::getText(const std::string& id) const {
 std::shared_ptr<BitmapData> AssetLibrary::getImage(const std::string& id) const {
     auto it = paths_.find(id);
     if (it == paths_.end())
-        throw std::runtime_error("There is no image asset \"" + id + "\"");
+        unknownAsset("image", id);
     return BitmapData::fromPng(it->second);
 }
 
@@ -106,14 +110,14 @@ std::shared_ptr<Font> AssetLibrary::getFont(const std::string& id) const {
         return c->second();
     auto it = paths_.find(id);
     if (it == paths_.end())
-        throw std::runtime_error("There is no font asset \"" + id + "\"");
+        unknownAsset("font", id);
     return Font::fromFile(it->second);
 }
 
 std::shared_ptr<Sound> AssetLibrary::getSound(const std::string& id) const {
     auto it = paths_.find(id);
     if (it == paths_.end())
-        throw std::runtime_error("There is no sound asset \"" + id + "\"");
+        unknownAsset("sound", id);
     return Sound::fromOgg(it->second);
 }
 

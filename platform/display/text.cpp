@@ -5,7 +5,11 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
+#include <string>
+
+#include "regular_file.h"
 
 namespace display {
 
@@ -22,6 +26,16 @@ FT_Library ftLibrary() {
 }
 
 const cairo_user_data_key_t kFaceKey{};
+
+// A FreeType face made from memory, with the memory it reads.
+struct FaceData {
+    std::string bytes;
+    FT_Face face = nullptr;
+    ~FaceData() {
+        if (face)
+            FT_Done_Face(face);
+    }
+};
 
 std::vector<std::shared_ptr<Font>>& registry() {
     static auto* fonts = new std::vector<std::shared_ptr<Font>>; // never destroyed
@@ -50,22 +64,29 @@ Font::~Font() {
 }
 
 std::shared_ptr<Font> Font::fromFile(const std::string& path) {
+    // Read through the file rule, not opened by FreeType: a FIFO in the
+    // font's place would hold the game before its first frame.
+    auto bytes = std::make_unique<FaceData>();
     FT_Face ft = nullptr;
-    if (FT_New_Face(ftLibrary(), path.c_str(), 0, &ft) != 0 || !ft)
+    if (!regular_file::ReadAll(path, bytes->bytes) ||
+        FT_New_Memory_Face(ftLibrary(), reinterpret_cast<const FT_Byte*>(bytes->bytes.data()),
+                           static_cast<FT_Long>(bytes->bytes.size()), 0, &ft) != 0 ||
+        !ft)
         throw std::runtime_error("Cannot read font \"" + path + "\"");
+    bytes->face = ft;
     std::shared_ptr<Font> f(new Font());
     f->fontFile = path;
     f->fontName = ft->family_name ? ft->family_name : "";
     f->face_ = cairo_ft_font_face_create_for_ft_face(ft, 0);
-    // The FreeType face lives as long as cairo's face does.
-    if (cairo_font_face_set_user_data(f->face_, &kFaceKey, ft, [](void* p) {
-            FT_Done_Face(static_cast<FT_Face>(p));
+    // The FreeType face and the bytes it reads live as long as cairo's face does.
+    if (cairo_font_face_set_user_data(f->face_, &kFaceKey, bytes.get(), [](void* p) {
+            delete static_cast<FaceData*>(p);
         }) != CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(f->face_);
         f->face_ = nullptr;
-        FT_Done_Face(ft);
         throw std::runtime_error("Cannot use font \"" + path + "\"");
     }
+    bytes.release();
     return f;
 }
 

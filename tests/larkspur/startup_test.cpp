@@ -133,6 +133,11 @@ TEST_F(LarkspurStartup, ManifestProblemsOnlyTrace) {
              Case{"not json", true, "{nope", "Could not load asset manifest ("},
              Case{"type not text", true, manifest(R"([{"id":"a","path":"a","type":5}])"),
                   "Could not load asset manifest ("},
+             Case{"nested too deep", true,
+                  manifest(R"([{"id":"assets/config.json","path":)" + std::string(100, '[') +
+                           std::string(100, ']') + R"(,"type":"TEXT"}])"),
+                  "Could not load asset manifest (the asset list nests arrays and objects more "
+                  "than 64 levels deep)"},
          }) {
         fs::remove(dir / "manifest");
         if (c.present)
@@ -192,7 +197,7 @@ TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
     const std::string noConfig = "There is no text asset \"assets/config.json\"";
     struct Case {
         const char* what;
-        std::string manifest; // "": no file
+        std::string manifest; // "": no file, "/": a folder, " ": an empty file
         std::string config;   // "": no file
         std::string message;
         std::string trace; // part of what start-up traced
@@ -203,8 +208,28 @@ TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
         R"([{"id":"assets/config.json","path":)" + nested(100000) + R"(,"type":"TEXT"}])";
     std::string deepManifest = manifest(rec);
     deepManifest.insert(deepManifest.find("[]"), nested(100000, ""));
+    const std::string noManifest = "Could not load asset manifest \"" + root() + "manifest\": ";
+    const std::string full = manifest(rec);
     for (const Case& c : {
-             Case{"no manifest", "", "{}", noConfig, "(bytes was null)"},
+             // A manifest that cannot be read is named with the reason, not the
+             // configuration it would have listed.
+             Case{"no manifest", "", "{}", noManifest + "No such file or directory",
+                  "(bytes was null)"},
+             Case{"manifest is a folder", "/", "{}", noManifest + "Is a directory",
+                  "(bytes was null)"},
+             Case{"empty manifest", " ", "{}", noManifest + "the file is empty",
+                  "(bytes was null)"},
+             Case{"manifest cut short", full.substr(0, full.size() / 2), "{}",
+                  noManifest +
+                      "the manifest is not valid JSON: [json.exception.parse_error.101] parse "
+                      "error at line 1, column " +
+                      std::to_string(full.size() / 2 + 1),
+                  "Could not load asset manifest (the manifest is not valid JSON: "},
+             Case{"record not an object", manifest("[1]"), "{}",
+                  noManifest + "an asset record is not an object",
+                  "Could not load asset manifest (an asset record is not an object)"},
+             // A manifest of another version is read and lists nothing.
+             Case{"manifest of version 2", manifest(rec, "2"), "{}", noConfig, ""},
              Case{"no config", manifest(rec), "", "Cannot read asset \"assets/config.json\"", ""},
              Case{"broken config", manifest(rec), "{\"window\":", "not valid JSON", ""},
              Case{"deep config", manifest(rec), "{\"window\":" + nested(100000) + "}",
@@ -219,9 +244,13 @@ TEST_F(LarkspurStartup, BrokenInstallIsAnErrorNotAnEmptyWindow) {
                       tooDeep,
                   "Could not load asset manifest (the asset list " + tooDeep + ")"},
          }) {
-        fs::remove(dir / "manifest");
+        fs::remove_all(dir / "manifest");
         fs::remove(dir / "assets" / "config.json");
-        if (!c.manifest.empty())
+        if (c.manifest == "/")
+            fs::create_directory(dir / "manifest");
+        else if (c.manifest == " ")
+            write("manifest", "");
+        else if (!c.manifest.empty())
             write("manifest", c.manifest);
         if (!c.config.empty())
             write("assets/config.json", c.config);

@@ -125,6 +125,13 @@ public:
     bool exiting() const { return exiting_; }
     int exitCode() const { return exitCode_; }
 
+    // Leaves the window system connected when the application goes (its
+    // windows still close), so an error box shown next uses this connection:
+    // an X server that resets when its last client leaves (xvfb-run's, a
+    // display manager's) could otherwise still be resetting when the box
+    // connects again, and the box would open nowhere.
+    void keepDisplay() { keepDisplay_ = true; }
+
     // Draws the first window's stage into a new opaque image.
     std::shared_ptr<display::BitmapData> renderToImage();
     // Draws into a caller-owned cairo context (benchmarks).
@@ -138,6 +145,7 @@ private:
     Options options_;
     std::vector<std::unique_ptr<Window>> windows_;
     bool sdlVideo_ = false;
+    bool keepDisplay_ = false;
     bool audioOpen_ = false;
     bool exiting_ = false;
     int exitCode_ = 0;
@@ -155,7 +163,9 @@ public:
 };
 
 // Writes the text to standard error and shows it in a message box titled
-// "Error" with only an OK button (when a display is there).
+// "Error" with only an OK button, waiting until it is dismissed. Returns at
+// once when the box could not be put on a screen (no display, or only a
+// driver without one).
 void showErrorBox(const std::string& text);
 
 } // namespace app

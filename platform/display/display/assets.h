@@ -37,6 +37,11 @@ public:
     virtual std::shared_ptr<Font> getFont(const std::string& id) const;
     virtual std::shared_ptr<Sound> getSound(const std::string& id) const;
 
+protected:
+    // Throws the error for an id the library does not know ("text", "image",
+    // "font" or "sound" asset); a library that knows why it lacks ids says so.
+    [[noreturn]] virtual void unknownAsset(const char* kind, const std::string& id) const;
+
 private:
     std::map<std::string, std::string> paths_;
     std::map<std::string, AssetType> types_;

@@ -1,4 +1,4 @@
-// The train game's own files (text assets, images, sounds) replaced by a FIFO,
+// The train game's own files (text assets, images, sounds, fonts) replaced by a FIFO,
 // a folder or a link to a device: each loader fails at once with its usual
 // words, and what stands in the file's place is left as it was. Every load
 // runs in a child: one that would hang fails.
@@ -31,6 +31,8 @@ TEST(AssetFiles, WhatIsNoRegularFileIsAnAssetThatCannotBeRead) {
          "Cannot read image \"%\""},
         {display::AssetType::SOUND, [](display::AssetLibrary& l) { l.getSound("a"); },
          "Cannot read sound \"%\""},
+        {display::AssetType::FONT, [](display::AssetLibrary& l) { l.getFont("a"); },
+         "Cannot read font \"%\""},
     };
     const Place places[] = {
         {"a FIFO", Kind::Fifo},
