@@ -345,8 +345,11 @@ class ErrorBox(unittest.TestCase):
         # SDL's off-screen driver has windows but no screen: the game ends with
         # its line and code at once.
         name, stage, error = self.installs[0]
+        env = dict(ENV, SDL_VIDEODRIVER="offscreen")
+        if e2e.SANITIZED:  # the list of suppressed leaks would follow the line
+            env["LSAN_OPTIONS"] = os.environ.get("LSAN_OPTIONS", "") + ":print_suppressions=0"
         with e2e.Display(1200, 1600) as d:
-            p = d.start("larkspur", cwd=stage, env=dict(ENV, SDL_VIDEODRIVER="offscreen"))
+            p = d.start("larkspur", cwd=stage, env=env)
             try:
                 self.assertEqual(p.wait(10), 255)
             finally:
