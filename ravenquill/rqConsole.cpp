@@ -1,7 +1,6 @@
 #include "rqConsole.h"
 
 #include <GL/gl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "regular_file.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqInput.h"
@@ -265,12 +265,14 @@ void ExecFile(const std::string& file) {
         return;
     }
     const std::string shown = std::string(1, kQuote) + "^2" + file + "^0" + kQuote;
-    struct stat st {};
-    if (::stat(SystemPath(file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Only a regular file is read, so a FIFO or a device named here never
+    // holds up the game: it is not found, like a folder.
+    std::string data;
+    if (!regular_file::ReadAll(SystemPath(file), data)) {
         Print("config file not found - " + shown);
         return;
     }
-    if (st.st_size == 0) {
+    if (data.empty()) {
         Print("config file is empty - " + shown);
         return;
     }
@@ -283,17 +285,6 @@ void ExecFile(const std::string& file) {
         c->execRuns = 0;
     if (c->execRuns >= kMaxExecRuns) {
         Print("too many config files executed - " + shown);
-        return;
-    }
-    std::string data;
-    if (FILE* f = std::fopen(SystemPath(file).c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            data.append(buf, n);
-        std::fclose(f);
-    } else {
-        Print("config file not found - " + shown);
         return;
     }
     ++c->execDepth;

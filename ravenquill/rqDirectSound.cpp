@@ -1,15 +1,14 @@
 #include "rqDirectSound.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio.h"
+#include "regular_file.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqPack.h"
@@ -66,37 +65,36 @@ uint16_t Le16(const uint8_t* p) {
 // The bytes of a sample file, from disk or from an archive entry.
 class Source {
 public:
+    // Only a regular file opens: a folder is no sample, and a FIFO or a
+    // device would block the game or never end.
     bool OpenFile(const std::string& path) {
-        file_.open(rq::SystemPath(path), std::ios::binary);
-        return file_.is_open();
+        file_.reset(regular_file::OpenStream(rq::SystemPath(path)));
+        return file_ != nullptr;
     }
     void OpenEntry(std::unique_ptr<PackStream> entry) { entry_ = std::move(entry); }
     size_t Read(void* dst, size_t n) {
         if (entry_)
             return entry_->Read(dst, n);
-        file_.read(static_cast<char*>(dst), static_cast<std::streamsize>(n));
-        return static_cast<size_t>(file_.gcount());
+        return std::fread(dst, 1, n, file_.get());
     }
     size_t Remaining() {
         if (entry_)
             return entry_->Size() - entry_->Position();
-        auto here = file_.tellg();
-        file_.seekg(0, std::ios::end);
-        auto end = file_.tellg();
-        file_.seekg(here);
-        return here < 0 || end < here ? 0 : static_cast<size_t>(end - here);
+        const long here = std::ftell(file_.get());
+        if (here < 0 || std::fseek(file_.get(), 0, SEEK_END) != 0)
+            return 0;
+        const long end = std::ftell(file_.get());
+        std::fseek(file_.get(), here, SEEK_SET);
+        return end < here ? 0 : static_cast<size_t>(end - here);
     }
 
 private:
-    std::ifstream file_;
+    struct Close {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Close> file_;
     std::unique_ptr<PackStream> entry_;
 };
-
-// A regular file: a folder of that name is not a sample.
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(rq::SystemPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 uint16_t LoadSample(const char* packArg, const char* fileArg) {
     SoundState& s = S();
@@ -111,7 +109,7 @@ uint16_t LoadSample(const char* packArg, const char* fileArg) {
     TSndChannel& c = s.channels[static_cast<size_t>(free)];
     Source src;
     if (!packArg) {
-        if (!FileExists(file) || !src.OpenFile(file)) {
+        if (!src.OpenFile(file)) {
             rq::Log(rq::LogError, "Sound > File Not Found: \"" + file + "\"");
             return kNoSound;
         }

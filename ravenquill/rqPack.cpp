@@ -1,6 +1,5 @@
 #include "rqPack.h"
 
-#include <fcntl.h>
 #include <lzo/lzo1x.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "regular_file.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqUtils.h"
@@ -39,11 +39,6 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
         if (FoldAscii(a[i]) != FoldAscii(b[i]))
             return false;
     return true;
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(rq::SystemPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 uint16_t Le16(const uint8_t* p) {
@@ -550,18 +545,19 @@ bool PackOpen(const char* archive) {
     std::string name = archive ? archive : "";
     if (s.archive.IsOpen() && EqualsIgnoreCase(name, s.archive.name))
         return true;
-    if (!FileExists(name)) {
+    // Only a regular file is opened: a FIFO or a device is not found, like a
+    // folder, and never blocks the game. The archive open before stays open.
+    const int fd = regular_file::OpenRead(rq::SystemPath(name));
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         rq::Log(rq::LogError, "Archive > File Not Found: \"" + name + "\"");
         return false;
     }
     s.archive.Close();
     Archive a;
-    a.fd = ::open(rq::SystemPath(name).c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (a.fd < 0 || ::fstat(a.fd, &st) != 0) {
-        rq::Log(rq::LogError, "Archive > File Not Found: \"" + name + "\"");
-        return false;
-    }
+    a.fd = fd;
     a.size = static_cast<uint64_t>(st.st_size);
     auto fail = [&](const char* what) {
         a.Close();

@@ -6,7 +6,6 @@
 #include <jpeglib.h>
 #include <jerror.h> // after jpeglib.h
 #include <png.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "TARGA.h"
+#include "regular_file.h"
 #include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqGLFunc.h"
@@ -1130,17 +1130,10 @@ bool ReadTextureSource(const char* archive, const char* file, std::vector<uint8_
         bytes.assign(s->Data(), s->Data() + s->Size());
         return true;
     }
-    FILE* f = std::fopen(SystemPath(file).c_str(), "rb");
-    if (!f)
-        return true;
-    std::fseek(f, 0, SEEK_END);
-    long n = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    if (n > 0) {
-        bytes.resize(static_cast<size_t>(n));
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    }
-    std::fclose(f);
+    // Only a regular file is read: a FIFO would block the game.
+    std::string data;
+    if (regular_file::ReadAll(SystemPath(file), data))
+        bytes.assign(data.begin(), data.end());
     return true;
 }
 
@@ -1149,11 +1142,6 @@ namespace {
 std::string BaseName(const std::string& file) {
     size_t cut = file.find_last_of(":\\/");
     return cut == std::string::npos ? file : file.substr(cut + 1);
-}
-
-bool IsRegularFile(const std::string& file) {
-    struct stat st {};
-    return ::stat(SystemPath(file).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 rqTexture* LoadWithLoader(const char* archive, const std::string& file, const std::string& key,
@@ -1167,11 +1155,12 @@ rqTexture* LoadWithLoader(const char* archive, const std::string& file, const st
     if (ext != "jpg" && ext != "png" && ext != "dds" && ext != "tga" && ext != "gif" &&
         ext != "bmp")
         return nullptr;
-    if (!archive && !IsRegularFile(file))
-        return nullptr;
     std::vector<uint8_t> bytes;
     if (!ReadTextureSource(archive, file.c_str(), bytes))
         throw std::runtime_error("the archive cannot be opened");
+    // A file that could not be read has nothing to decode.
+    if (!archive && bytes.empty())
+        return nullptr;
     if (ext == "dds") {
         DdsImage dds;
         if (!ParseDds(bytes.data(), bytes.size(), dds))

@@ -58,8 +58,9 @@ bool ParseDds(const uint8_t* data, size_t size, DdsImage& out);
 // The internal format an upload uses with compression on.
 uint32_t CompressedInternalFormat(uint32_t internalFormat);
 
-// The bytes a loader reads: the file on disk, or the archive entry (empty
-// when the entry is missing). False when the archive cannot be opened.
+// The bytes a loader reads: the file on disk (none when it is missing or no
+// regular file), or the archive entry (empty when the entry is missing).
+// False when the archive cannot be opened.
 bool ReadTextureSource(const char* archive, const char* file, std::vector<uint8_t>& bytes);
 
 // Where the manager's GL work goes; tests replace it to run without a context.

@@ -1,7 +1,6 @@
 #include "rqVorbisSound.h"
 
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "audio.h"
+#include "regular_file.h"
 #include "rqDirectSound.h"
 #include "rqFiles.h"
 #include "vorbis.h"
@@ -171,6 +171,13 @@ bool Ready() {
     return M().api && M().sound && M().sound->Loaded;
 }
 
+// An open that failed because the name leads to no regular file, rather than
+// because the file there cannot be read.
+bool NameFindsNoFile(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG ||
+           error == EISDIR || error == EINVAL;
+}
+
 } // namespace
 
 void OggSetLibraryName(const char* name) {
@@ -230,15 +237,14 @@ RQ_API rqBool rqOggLoad(const char* fileArg) {
             return 0;
         std::string file = fileArg ? fileArg : "";
         ReleaseTrack();
-        std::string path = rq::SystemPath(file);
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            rq::Log(rq::LogError, "Ogg Vorbis: File Not Found - \"" + file + "\"");
-            return 0;
-        }
-        FILE* probe = std::fopen(path.c_str(), "rb");
+        // Only a regular file is opened: a FIFO or a device is not found,
+        // like a folder, and never blocks the game.
+        FILE* probe = regular_file::OpenStream(rq::SystemPath(file));
         if (!probe) {
-            rq::Log(rq::LogError, "Ogg Vorbis: Can't Read File - \"" + file + "\"");
+            if (NameFindsNoFile(errno))
+                rq::Log(rq::LogError, "Ogg Vorbis: File Not Found - \"" + file + "\"");
+            else
+                rq::Log(rq::LogError, "Ogg Vorbis: Can't Read File - \"" + file + "\"");
             return 0;
         }
         std::lock_guard<std::mutex> lock(m.mutex);

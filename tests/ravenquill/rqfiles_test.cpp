@@ -1,10 +1,12 @@
-// The log file (line shapes, the typed formatter, file behaviour) and INI
-// files (profile rules on text, and the exports on a real file).
+// The log file (line shapes, the typed formatter, file behaviour), INI files
+// (profile rules on text, and the exports on a real file), and what the
+// library answers when a file a host names for it is no regular file.
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -19,11 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "audio.h"
 #include "child_run.h"
 #include "file_kinds.h"
 #include "log_capture.h"
+#include "rqConsole.h"
+#include "rqDirectSound.h"
+#include "rqEngine.h"
 #include "rqFiles.h"
 #include "rqProfile.h"
+#include "rqTextures.h"
+#include "rqVorbisSound.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -464,6 +472,158 @@ TEST(IniUnassigned, NothingIsWrittenOrRead) {
     rqIniWriteStr("A", "b", "c");
     EXPECT_STREQ(rqIniReadStr("A", "b"), "");
     EXPECT_EQ(rqIniReadInt("A", "b"), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Files read for a host
+
+// A name that turns into a FIFO just after it is next looked at (stat): what
+// stands there when the file is opened is then no longer what was seen.
+// ravenquill_tests links with --wrap=stat, so every stat goes through here.
+struct Swap {
+    const std::string* path; // the name, and the FIFO that takes its place
+    const std::string* fifo;
+};
+Swap g_swap{};
+
+} // namespace
+
+extern "C" int __real_stat(const char* path, struct stat* st);
+extern "C" int __wrap_stat(const char* path, struct stat* st) {
+    const int result = __real_stat(path, st);
+    if (g_swap.path && *g_swap.path == path) {
+        ::rename(g_swap.fifo->c_str(), path);
+        g_swap = {};
+    }
+    return result;
+}
+
+namespace {
+
+uint32_t NoUpload(const rq::Image&, bool, bool, uint8_t, uint8_t) {
+    return 1;
+}
+uint32_t NoDdsUpload(const rq::DdsImage&, bool, uint8_t, uint8_t) {
+    return 1;
+}
+void NoDestroy(uint32_t) {}
+
+void StartSound() {
+    audio::SetNullOutput(true);
+    rqSoundInit(3);
+}
+
+// Every % in text replaced by path.
+std::string Fill(std::string text, const std::string& path) {
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + path.size()))
+        text.replace(at, 1, path);
+    return text;
+}
+
+// A file a host names for the library to read, where a FIFO, a folder, a
+// device or a FIFO swapped in after the name was looked at stands: the host
+// gets at once what it gets for a missing file, with the same line, and the
+// thing in the file's place is left as it was. In a child: a wait fails.
+TEST(HostFiles, WhatIsNoRegularFileIsAFileTheLibraryCannotRead) {
+    using namespace file_kinds;
+    struct Read {
+        const char* what;
+        const char* name;
+        std::function<void()> prepare;                              // in the child
+        std::function<std::string(const std::string& path)> answer; // in the child
+        // What a missing file gives, and its log line ("" for none); % is the path.
+        const char* expected;
+        const char* line;
+    };
+    const Read reads[] = {
+        {"the console's exec", "autoexec.cfg",
+         [] {
+             static rqTexture font{};
+             font.width = font.height = 256;
+             rq::Engine().viewport = rq::Viewport{0, 0, 800, 600};
+             rqConsoleCreate(&font, 0x101010, 0xC0C0C0);
+         },
+         [](const std::string& path) {
+             rq::console::Execute("exec " + path);
+             std::string printed;
+             for (const std::string& l : rq::console::Get()->lines)
+                 printed += l + "\n";
+             return printed;
+         },
+         "config file not found - \"^2%^0\"\n", ""},
+        {"a texture", "wall.png",
+         [] {
+             rq::Backend() = rq::TextureBackend{&NoUpload, &NoDdsUpload, &NoDestroy};
+         },
+         [](const std::string& path) {
+             const rqTexture* t = rqTextureLoad(nullptr, path.c_str(), 0, 0);
+             return t ? std::string(t->name) + " " + std::to_string(t->width) + "x" +
+                            std::to_string(t->height)
+                      : std::string("none");
+         },
+         "TEXDEFAULT 64x64", "Texture > Error of Reading or Format Not Supported: \"%\""},
+        {"a WAV sample", "shot.wav", &StartSound,
+         [](const std::string& path) { return std::to_string(rqSoundLoad(nullptr, path.c_str())); },
+         "65535", "Sound > File Not Found: \"%\""},
+        {"the Ogg track", "music.ogg", &StartSound,
+         [](const std::string& path) { return std::to_string(rqOggLoad(path.c_str())); }, "0",
+         "Ogg Vorbis: File Not Found - \"%\""},
+        {"an archive", "data.mpx", [] { rqPackReset(0); },
+         [](const std::string& path) {
+             uint32_t size = 7;
+             const uint8_t* data = rqPackLoadInMem(path.c_str(), "a.txt", &size, nullptr);
+             return std::string(data ? "data" : "null") + " " + std::to_string(size);
+         },
+         "null 0", "Archive > File Not Found: \"%\""},
+    };
+    struct Place {
+        const char* what;
+        Kind kind;
+        bool swapped; // a regular file that a FIFO replaces once it is looked at
+    };
+    const Place places[] = {
+        {"missing", Kind::Missing, false}, // the answer all the others give
+        {"a FIFO", Kind::Fifo, false},
+        {"a folder", Kind::Folder, false},
+        {"a link to /dev/null", Kind::LinkToDevNull, false},
+        {"a file swapped for a FIFO after the look", Kind::Fifo, true},
+    };
+    for (const Read& r : reads) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(r.what) + ", the file being " + place.what);
+            TempDir here;
+            const std::string path = here / r.name;
+            const std::string fifo = here / "pipe";
+            if (place.swapped) {
+                Make(path, Kind::Regular, "not read\n");
+                Make(fifo, Kind::Fifo);
+            } else {
+                Make(path, place.kind);
+            }
+            testlog::Clear();
+            const ChildRun run = RunInChild([&] {
+                r.prepare();
+                testlog::Clear();
+                if (place.swapped)
+                    g_swap = {&path, &fifo};
+                std::fputs(r.answer(path).c_str(), stdout);
+            });
+            // Every row is tried, so that one hang does not hide the others.
+            EXPECT_FALSE(run.hung);
+            if (run.hung)
+                continue;
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(run.output, Fill(r.expected, path));
+            std::vector<testlog::Line> lines;
+            if (*r.line)
+                lines.emplace_back(Fill(r.line, path), 2);
+            EXPECT_EQ(testlog::Take(), lines);
+            ExpectUnchanged(path, place.kind);
+            EXPECT_EQ(Listing(here.path), place.kind == Kind::Missing
+                                              ? std::vector<std::string>{}
+                                              : std::vector<std::string>{r.name});
+        }
+    }
 }
 
 } // namespace
