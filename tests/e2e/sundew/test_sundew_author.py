@@ -31,26 +31,39 @@ def gone(pid):
     return not alive(pid)
 
 
-# Save methods, each given the file and its new bytes.
+# The viewer reports a broken map once its files have stayed unchanged this
+# long (TMapa::SETTLE_MS): a save whose file stood half-written that long may
+# rightly be reported.
+SETTLE = 0.2
+
+
+# Save methods, each given the file and its new bytes. Each returns how long
+# the file may have stood half-written, in seconds.
 def save_cp(path, data):
     src = path + ".src"
     with open(src, "wb") as f:
         f.write(data)
-    subprocess.run(["cp", src, path], check=True)
+    start = time.monotonic()
+    subprocess.run(["cp", src, path], check=True)  # truncates, then writes
+    took = time.monotonic() - start
     os.remove(src)
+    return took
 
 
 def save_in_two_parts(path, data):
+    start = time.monotonic()
     with open(path, "wb") as f:  # truncated here
         half = len(data) // 2
         f.write(data[:half])
         f.flush()
         time.sleep(0.05)  # part of the save: an editor writing slowly
         f.write(data[half:])
+    return time.monotonic() - start
 
 
 def save_by_rename(path, data):
     write_atomic(path, data)
+    return 0
 
 
 class SundewAuthor(MapFolder, unittest.TestCase):
@@ -67,13 +80,26 @@ class SundewAuthor(MapFolder, unittest.TestCase):
         with e2e.Display(1024, 768) as d:
             v = Viewer(self, d, self.tmp, "maps/main.json")
             v.wait_pixel(120, 120, BLUE)
+            seen = 0  # what the viewer printed before the saves checked next
+
+            def printed():
+                return v.p.stderr()[seen:]
             for method in (save_cp, save_in_two_parts, save_by_rename):
-                for rgb in (RED, GREEN, BLUE, RED, GREEN, BLUE):
-                    method(self.path("maps/inc.json"), (INC % COLORS[rgb]).encode())
+                saves = [RED, GREEN, BLUE, RED, GREEN, BLUE]
+                while saves:
+                    rgb = saves.pop(0)
+                    half_written = method(self.path("maps/inc.json"), (INC % COLORS[rgb]).encode())
                     v.wait_pixel(120, 120, rgb)
+                    if half_written >= SETTLE:
+                        # Held up mid-save (a busy machine): the viewer may
+                        # rightly have reported the half-written file. That
+                        # save does not count; it is made again.
+                        self.wait_log_time(v, 1000)
+                        seen = len(v.p.stderr())
+                        saves.append(rgb)
                 # Well past the settle time of the viewer's reports.
                 self.wait_log_time(v, 1000)
-                self.assertEqual(v.p.stderr(), "", method.__name__)
+                self.assertEqual(printed(), "", method.__name__)
 
             # Left broken: reported once, naming the file; the reader shows the
             # end of a file that ends early as a NUL byte, printed escaped. The
@@ -82,13 +108,13 @@ class SundewAuthor(MapFolder, unittest.TestCase):
             report = ('Error: cannot load "maps/inc.json":\n'
                       'Error: TJsonParser: (3) 1,16: unknown char "\\x00", '
                       'expected ":", "}", ","\n')
-            e2e.wait_until(lambda: v.p.stderr() == report, 10, what="the report")
+            e2e.wait_until(lambda: printed() == report, 10, what="the report")
             self.wait_log_time(v, 1000)
-            self.assertEqual(v.p.stderr(), report)
+            self.assertEqual(printed(), report)
             self.assertEqual(v.pixel(120, 120), BLUE)
-            save_cp(self.path("maps/inc.json"), (INC % COLORS[GREEN]).encode())
+            save_by_rename(self.path("maps/inc.json"), (INC % COLORS[GREEN]).encode())
             v.wait_pixel(120, 120, GREEN)
-            self.assertEqual(v.p.stderr(), report)
+            self.assertEqual(printed(), report)
             d.key("Escape")
             self.assertEqual(v.p.wait(30), 0)
 
