@@ -86,12 +86,12 @@ std::string withPath(const char* line, const std::string& path) {
 }
 
 // Sounds need a device; OpenAL's null device is there on any machine.
-class AssetFiles : public ::testing::Test {
+class GraniteAssetFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ::setenv("ALSOFT_DRIVERS", "null", 1); }
 };
 
-TEST_F(AssetFiles, WhatIsNoRegularFileAnswersAsAMissingFile) {
+TEST_F(GraniteAssetFiles, WhatIsNoRegularFileAnswersAsAMissingFile) {
     const Place places[] = {
         {"missing", Kind::Missing},
         {"a FIFO without a writer", Kind::Fifo},
@@ -119,7 +119,7 @@ TEST_F(AssetFiles, WhatIsNoRegularFileAnswersAsAMissingFile) {
     }
 }
 
-TEST_F(AssetFiles, TheLineForAFileNotOpenedIsSfmlsOwnForAMissingFile) {
+TEST_F(GraniteAssetFiles, TheLineForAFileNotOpenedIsSfmlsOwnForAMissingFile) {
     for (const AssetKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         TempDir dir;
@@ -144,7 +144,7 @@ std::string oggBytes() {
     return ReadText(dir / "a.ogg");
 }
 
-TEST_F(AssetFiles, ABrokenFileIsNamedAsSfmlNamesItByName) {
+TEST_F(GraniteAssetFiles, ABrokenFileIsNamedAsSfmlNamesItByName) {
     const AssetKind &picture = kKinds[0], &font = kKinds[1], &sound = kKinds[2], &music = kKinds[3];
     const std::vector<uint8_t> adpcm = MakeWav({.tag = 2}, {1, 2, 3, 4});
     const struct {
@@ -190,7 +190,7 @@ TEST_F(AssetFiles, ABrokenFileIsNamedAsSfmlNamesItByName) {
     }
 }
 
-TEST_F(AssetFiles, AGoodPictureLoadsItsPixels) {
+TEST_F(GraniteAssetFiles, AGoodPictureLoadsItsPixels) {
     TempDir dir;
     sf::Image drawn;
     drawn.create(3, 2);
@@ -206,7 +206,7 @@ TEST_F(AssetFiles, AGoodPictureLoadsItsPixels) {
               std::string(reinterpret_cast<const char*>(drawn.getPixelsPtr()), 24));
 }
 
-TEST_F(AssetFiles, AGoodFontLoadsAndDrawsAsByName) {
+TEST_F(GraniteAssetFiles, AGoodFontLoadsAndDrawsAsByName) {
     TempDir dir;
     WriteFile(dir / "font.ttf", ReadText(DEJAVU_TTF));
     std::string bytes;
@@ -226,7 +226,7 @@ TEST_F(AssetFiles, AGoodFontLoadsAndDrawsAsByName) {
     }
 }
 
-TEST_F(AssetFiles, AGoodSoundLoadsItsSamples) {
+TEST_F(GraniteAssetFiles, AGoodSoundLoadsItsSamples) {
     TempDir dir;
     const std::vector<int16_t> samples = {0, 1000, -1000, 32767, -32768, 5, -5, 12345};
     WriteFile(dir / "a.wav", MakeWav({.channels = 2, .rate = 22050}, Pcm16(samples)));
@@ -267,7 +267,7 @@ std::vector<sf::Int16> decodeByName(const std::string& path, sf::Time from) {
     return out;
 }
 
-TEST_F(AssetFiles, AGoodMusicStreamsTheWholeTrack) {
+TEST_F(GraniteAssetFiles, AGoodMusicStreamsTheWholeTrack) {
     TempDir dir;
     const std::string path = dir / "a.ogg";
     ASSERT_TRUE(WriteOgg(path, TwoLevelTone(), 2, 44100));
@@ -302,7 +302,7 @@ TEST_F(AssetFiles, AGoodMusicStreamsTheWholeTrack) {
                           "from the start again: same\n");
 }
 
-TEST_F(AssetFiles, TheStreamReadsSeeksAndTellsAsAFileDoes) {
+TEST_F(GraniteAssetFiles, TheStreamReadsSeeksAndTellsAsAFileDoes) {
     TempDir dir;
     WriteFile(dir / "ten", std::string("0123456789"));
     AssetStream stream;
