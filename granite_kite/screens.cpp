@@ -26,7 +26,7 @@ using Key = sf::Keyboard::Key;
 // Pictures are loaded through sf::Image; a missing file leaves the texture empty.
 void loadTexture(sf::Texture& texture, const char* path, bool smooth = true) {
     sf::Image image;
-    image.loadFromFile(path);
+    loadImage(image, path);
     texture.loadFromImage(image);
     texture.setSmooth(smooth);
 }
@@ -82,7 +82,7 @@ void loadGlobals(Globals& g) {
     g.background.setTextureRect(sf::IntRect(0, 0, 1920, 1080));
     g.background.setPosition(-100, -100);
     g.background.setColor(kMenuBackground);
-    g.font.loadFromFile("font.ttf");
+    loadFont(g.font, g.fontBytes, "font.ttf");
     g.pauseContinue = makeLabel("Continue", 60);
     g.pauseExit = makeLabel("Exit", 60);
 
@@ -95,16 +95,16 @@ void loadGlobals(Globals& g) {
     }
     g.audio = std::make_unique<Audio>();
     Audio& a = *g.audio;
-    a.pencilBuffer.loadFromFile("Sound/Effects/pencil.wav");
-    a.bubbleBuffer.loadFromFile("Sound/Effects/bubble.wav");
-    a.buttonBuffer.loadFromFile("Sound/Effects/button.wav");
+    loadSoundBuffer(a.pencilBuffer, "Sound/Effects/pencil.wav");
+    loadSoundBuffer(a.bubbleBuffer, "Sound/Effects/bubble.wav");
+    loadSoundBuffer(a.buttonBuffer, "Sound/Effects/button.wav");
     a.pencilSound.setBuffer(a.pencilBuffer);
     a.buttonSound.setBuffer(a.buttonBuffer);
     for (sf::Sound& s : a.bubbleSounds)
         s.setBuffer(a.bubbleBuffer);
     applySoundVolume();
-    a.menuMusic.openFromFile("Sound/Music/CedarNotes.ogg");
-    a.gameMusic.openFromFile("Sound/Music/WillowHum.ogg");
+    openMusic(a.menuMusic, a.menuStream, "Sound/Music/CedarNotes.ogg");
+    openMusic(a.gameMusic, a.gameStream, "Sound/Music/WillowHum.ogg");
     applyMusicVolume();
 }
 

@@ -8,12 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "assets.h"
+
 // The sounds and the musics. They exist only when SFML can make sound: without
 // a device every call into them fails and prints a message, frame after frame.
 struct Audio {
     sf::SoundBuffer pencilBuffer, bubbleBuffer, buttonBuffer;
     sf::Sound pencilSound, buttonSound;
     std::array<sf::Sound, 4> bubbleSounds;
+    AssetStream menuStream, gameStream; // before the musics: they stream from them
     sf::Music menuMusic, gameMusic;
 };
 
@@ -23,6 +26,7 @@ struct Audio {
 struct Globals {
     sf::Texture backgroundTexture;
     sf::Sprite background;
+    std::string fontBytes; // before the font: it reads its face from them
     sf::Font font;
     std::unique_ptr<Audio> audio; // null: no sound device, the game plays silent
     int soundVolume = 65;
