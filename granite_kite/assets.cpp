@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <sstream>
 
 #include "regular_file.h"
 
@@ -31,20 +30,6 @@ bool readAsset(const Unopened& kind, const std::string& path, std::string& bytes
     reportUnopened(kind, path);
     return false;
 }
-
-// Holds SFML's error stream back while alive.
-class HeldErrors {
-public:
-    HeldErrors() : saved_(sf::err().rdbuf(said_.rdbuf())) {}
-    ~HeldErrors() { sf::err().rdbuf(saved_); }
-    HeldErrors(const HeldErrors&) = delete;
-    HeldErrors& operator=(const HeldErrors&) = delete;
-    std::string text() const { return said_.str(); }
-
-private:
-    std::ostringstream said_;
-    std::streambuf* saved_;
-};
 
 // Runs a load from memory or from a stream and passes on what SFML said about
 // it, naming the file where SFML names it when it opens the file itself.

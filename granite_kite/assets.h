@@ -11,7 +11,22 @@
 #include <SFML/Audio.hpp>
 #include <SFML/Graphics.hpp>
 
+#include <sstream>
 #include <string>
+
+// Holds SFML's error stream back while alive; text() is what it held.
+class HeldErrors {
+public:
+    HeldErrors() : saved_(sf::err().rdbuf(said_.rdbuf())) {}
+    ~HeldErrors() { sf::err().rdbuf(saved_); }
+    HeldErrors(const HeldErrors&) = delete;
+    HeldErrors& operator=(const HeldErrors&) = delete;
+    std::string text() const { return said_.str(); }
+
+private:
+    std::ostringstream said_;
+    std::streambuf* saved_;
+};
 
 // A file for SFML to stream from, opened through the regular-file rule. It
 // must outlive whatever streams from it.

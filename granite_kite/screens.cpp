@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "match.h"
@@ -59,11 +58,12 @@ void applyMusicVolume() {
 // then again at every call into a sound. A sound buffer made while its
 // messages are held back tells: it makes none when sound works.
 std::string soundProblem() {
-    std::ostringstream said;
-    std::streambuf* errors = sf::err().rdbuf(said.rdbuf());
-    { sf::SoundBuffer probe; }
-    sf::err().rdbuf(errors);
-    std::string first = said.str();
+    std::string first;
+    {
+        HeldErrors held;
+        { sf::SoundBuffer probe; }
+        first = held.text();
+    }
     return first.substr(0, first.find('\n'));
 }
 
