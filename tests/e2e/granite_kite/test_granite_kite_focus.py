@@ -6,14 +6,8 @@ import tempfile
 import unittest
 
 import e2e
+from test_granite_kite import FLOOR, MENU_SELECTED, PAUSE_SELECTED, PLAYER1, H, W, centroid
 
-# The game stretches its 800 x 450 view over the whole screen: one unit is one
-# pixel here, and view x = screen x - 25.
-W, H = 800, 450
-MENU_SELECTED = (40, 40, 130)
-PAUSE_SELECTED = (50, 50, 255)
-FLOOR = (230, 230, 230)
-PLAYER1 = (10, 0, 120)
 PLAYER2 = (0, 100, 0)
 ARENA = (25, 35, 750, 415)  # below the corner panels' top row
 CLOCK = (340, 4, 140, 30)  # "MM:SS" of the match, drawn every frame, out of the tanks' reach
@@ -30,20 +24,6 @@ CASES = (
     ("another window, the match paused", True, True),
     ("the game's window again", False, False),
 )
-
-
-def centroid(shot, colour, box=ARENA):
-    x0, y0, w, h = box
-    c = bytes(colour)
-    xs = ys = n = 0
-    for y in range(y0, y0 + h):
-        for x in range(x0, x0 + w):
-            i = (y * shot.width + x) * 3
-            if shot.rgb[i:i + 3] == c:
-                xs += x
-                ys += y
-                n += 1
-    return (xs / n, ys / n, n) if n else (None, None, 0)
 
 
 def after_clock_changes(d, count):
@@ -84,23 +64,23 @@ class FocusLoss(unittest.TestCase):
                 p.wait_output("675  375\n", timeout=20)
                 d.key("a", "l")  # the players' keys
                 shot = d.wait_pixel(150, 125, FLOOR, timeout=20)  # a wall in the staged level
-                x, y, n = centroid(shot, PLAYER1)
+                x, y, n = centroid(shot, PLAYER1, ARENA)
                 self.assertGreater(n, 200, "player 1's tank not found")
                 self.assertAlmostEqual(x, 100, delta=4)
                 self.assertAlmostEqual(y, 75, delta=4)
-                still2 = centroid(shot, PLAYER2)
+                still2 = centroid(shot, PLAYER2, ARENA)
                 self.assertGreater(still2[2], 200, "player 2's tank not found")
 
                 for name, elsewhere, paused in CASES:
                     with self.subTest(released_in=name):
-                        x0, y0, _ = centroid(d.screenshot(), PLAYER1)
+                        x0, y0, _ = centroid(d.screenshot(), PLAYER1, ARENA)
                         # Tap to start a turn, then press and hold to drive.
                         d.key_down("a")
                         d.key_up("a")
                         d.key_down("a")
 
                         def driven():
-                            x, y, n = centroid(d.screenshot(), PLAYER1)
+                            x, y, n = centroid(d.screenshot(), PLAYER1, ARENA)
                             return n > 100 and abs(x - x0) + abs(y - y0) > 20
                         try:
                             e2e.wait_until(driven, interval=0.2, what="the tank driving")
@@ -124,8 +104,9 @@ class FocusLoss(unittest.TestCase):
                         # from a frame that has seen the release or the lost focus.
                         first = after_clock_changes(d, 2)
                         last = after_clock_changes(d, 2)
-                        self.assertEqual(centroid(last, PLAYER1), centroid(first, PLAYER1))
-                        self.assertEqual(centroid(last, PLAYER2), still2)
+                        self.assertEqual(centroid(last, PLAYER1, ARENA),
+                                         centroid(first, PLAYER1, ARENA))
+                        self.assertEqual(centroid(last, PLAYER2, ARENA), still2)
 
                 self.assertTrue(p.running())
                 self.assertNotIn("abort", p.stderr().lower())
