@@ -30,14 +30,33 @@ Match::Match(const sf::Texture& tankTex, const sf::Texture& barrierTex,
 void Match::handleKeyEvent(const sf::Event& event, const std::vector<int>& keys) {
     if (event.type != sf::Event::KeyPressed && event.type != sf::Event::KeyReleased)
         return;
+    const int code = event.key.code;
+    if (std::find(keys.begin(), keys.end(), code) != keys.end()) {
+        auto held = std::find(heldKeys.begin(), heldKeys.end(), code);
+        if (event.type == sf::Event::KeyPressed && held == heldKeys.end())
+            heldKeys.push_back(code);
+        else if (event.type == sf::Event::KeyReleased && held != heldKeys.end())
+            heldKeys.erase(held);
+    }
     for (int i = 0; i < playerCount && i < static_cast<int>(keys.size()); ++i) {
         Tank& p = players[i];
-        if (keys[i] != event.key.code || p.dead)
+        if (keys[i] != code || p.dead)
             continue;
         if (p.handleKey(event)) {
             bullets.emplace_back(bulletTexture, p.type, p.x, p.y, p.dirX, p.dirY);
             playBubble();
         }
+    }
+}
+
+void Match::releaseHeldKeys(const std::vector<int>& keys) {
+    std::vector<int> held;
+    held.swap(heldKeys);
+    for (int code : held) {
+        sf::Event release{};
+        release.type = sf::Event::KeyReleased;
+        release.key.code = static_cast<sf::Keyboard::Key>(code);
+        handleKeyEvent(release, keys);
     }
 }
 

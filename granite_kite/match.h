@@ -17,6 +17,10 @@ struct Match {
     // Feeds a key event to every living player on that key; fire requests
     // become bullets.
     void handleKeyEvent(const sf::Event& event, const std::vector<int>& keys);
+    // The window lost the focus: the players' keys still held are let go as
+    // if their KeyReleased had come. Their real releases go to whichever
+    // window has the focus and never reach this one.
+    void releaseHeldKeys(const std::vector<int>& keys);
     // The wave step (one player) or the last-tank check; true ends the match.
     bool endCheck(float dt);
     // Bullets, players, computer tanks and the layout switch, in that order.
@@ -33,6 +37,8 @@ struct Match {
     int aliveMobs = 0;
     float waveTimer = 0;
     float gameTime = 0;
+    // Players' key codes the tanks have seen pressed and not yet released.
+    std::vector<int> heldKeys;
 };
 
 // Spawns players 1..min(count, 4) at their corners.

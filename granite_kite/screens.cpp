@@ -406,10 +406,13 @@ int chooseButton(sf::RenderWindow& window, int playerNumber) {
     return 0;
 }
 
-void pauseMenu(sf::RenderWindow& window, int& selection, bool& paused) {
+void pauseMenu(sf::RenderWindow& window, int& selection, bool& paused,
+               const std::function<void()>& lostFocus) {
     Globals& g = *globals;
     sf::Event e;
     while (window.pollEvent(e)) {
+        if (e.type == sf::Event::LostFocus)
+            lostFocus();
         if (e.type != sf::Event::KeyPressed)
             continue;
         switch (e.key.code) {
@@ -490,12 +493,19 @@ void playGame(sf::RenderWindow& window, int playerCount) {
         }
     };
 
+    // A lost focus lets go of the keys held, whether the match runs or is paused.
+    const std::function<void()> releaseHeld = [&match, &keys] { match.releaseHeldKeys(keys); };
+
     while (window.isOpen() && !g.exitGame) {
         if (!paused) {
             sf::Event e;
             while (window.pollEvent(e)) {
                 if (e.type == sf::Event::Closed) {
                     window.close();
+                    continue;
+                }
+                if (e.type == sf::Event::LostFocus) {
+                    releaseHeld();
                     continue;
                 }
                 if (e.type != sf::Event::KeyPressed && e.type != sf::Event::KeyReleased)
@@ -549,7 +559,7 @@ void playGame(sf::RenderWindow& window, int playerCount) {
             }
         }
         if (paused)
-            pauseMenu(window, pauseSelection, paused);
+            pauseMenu(window, pauseSelection, paused, releaseHeld);
         window.display();
     }
 

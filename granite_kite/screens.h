@@ -5,6 +5,7 @@
 #include <SFML/Graphics.hpp>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,4 +60,7 @@ void settingsScreen(sf::RenderWindow& window);
 void rulesScreen(sf::RenderWindow& window);
 int chooseButton(sf::RenderWindow& window, int playerNumber);
 void playGame(sf::RenderWindow& window, int playerCount);
-void pauseMenu(sf::RenderWindow& window, int& selection, bool& paused);
+// One frame of the pause overlay. It takes the window's events meanwhile, so a
+// lost focus is handed on to lostFocus.
+void pauseMenu(sf::RenderWindow& window, int& selection, bool& paused,
+               const std::function<void()>& lostFocus);

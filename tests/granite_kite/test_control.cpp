@@ -1,8 +1,13 @@
 // The one-button machine: every (state, event, timers) row and the sequences a
-// player actually keys.
+// player actually keys; a lost focus lets go of the keys held.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+#include <vector>
+
 #include "fixtures.h"
+#include "match.h"
 #include "tank.h"
 
 namespace {
@@ -153,6 +158,93 @@ TEST(GraniteOneButton, DoubleTapFiresAtMostOncePerTwoSeconds) {
     t.update(1.0f, arena);
     EXPECT_FALSE(doubleTap());
     EXPECT_FLOAT_EQ(t.reloadTimer, 1.0f); // a refused shot keeps the timer running
+}
+
+// What players key in a match: presses and releases of the keys A and L, and
+// frames long enough to end a tap window.
+enum Input { PressA, ReleaseA, PressL, ReleaseL, Frame };
+
+void play(Match& m, const std::vector<int>& keys, const std::vector<Input>& inputs) {
+    for (Input in : inputs) {
+        if (in == Frame) {
+            m.update(0.3f);
+            continue;
+        }
+        sf::Event e{};
+        e.type = in == PressA || in == PressL ? sf::Event::KeyPressed : sf::Event::KeyReleased;
+        e.key.code = in == PressA || in == ReleaseA ? sf::Keyboard::A : sf::Keyboard::L;
+        m.handleKeyEvent(e, keys);
+    }
+}
+
+void expectSameTanks(const Match& got, const Match& want) {
+    for (size_t i = 0; i < want.players.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const Tank& g = got.players[i];
+        const Tank& w = want.players[i];
+        EXPECT_EQ(g.state, w.state);
+        EXPECT_EQ(g.released, w.released);
+        EXPECT_EQ(g.turnDir, w.turnDir);
+        EXPECT_FLOAT_EQ(g.inputTimer, w.inputTimer);
+        EXPECT_FLOAT_EQ(g.x, w.x);
+        EXPECT_FLOAT_EQ(g.y, w.y);
+        EXPECT_FLOAT_EQ(g.sprite.getRotation(), w.sprite.getRotation());
+    }
+    EXPECT_EQ(got.bullets.size(), want.bullets.size());
+}
+
+// The window losing the focus acts as a KeyReleased of each key the tanks saw
+// pressed and not released, and of no other; afterwards nothing is held and
+// the keys work as before.
+TEST(GraniteFocusLoss, KeysHeldAreReleased) {
+    const int A = sf::Keyboard::A, L = sf::Keyboard::L;
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        std::vector<Input> before;
+        std::vector<Input> releases; // what the lost focus must amount to
+        int wantState1;
+    };
+    const Case cases[] = {
+        {"driving", {A, L}, {PressA, ReleaseA, PressA, Frame}, {ReleaseA}, Idle},
+        {"turning with the key down", {A, L}, {PressA}, {ReleaseA}, Turning},
+        {"tap window with the key down", {A, L}, {PressA, ReleaseA, PressA}, {ReleaseA}, TapWindow},
+        {"nothing held after a tap", {A, L}, {PressA, ReleaseA}, {}, Turning},
+        {"only the chosen key's release seen", {A, L}, {ReleaseA}, {}, Idle},
+        {"both players driving",
+         {A, L},
+         {PressA, PressL, ReleaseA, ReleaseL, PressA, PressL, Frame},
+         {ReleaseA, ReleaseL},
+         Idle},
+        {"the other player let go already",
+         {A, L},
+         {PressA, PressL, ReleaseL},
+         {ReleaseA},
+         Turning},
+        {"one key for both players", {A, A}, {PressA, ReleaseA, PressA, Frame}, {ReleaseA}, Idle},
+    };
+    const std::vector<Input> afterwards = {Frame, PressA,   ReleaseA, PressA,
+                                           Frame, ReleaseA, PressL};
+    std::ostringstream sink;
+    auto* saved = std::cout.rdbuf(sink.rdbuf());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Match lost(blankTexture(), blankTexture(), blankTexture(), 2, "/nonexistent/level.txt");
+        Match released(blankTexture(), blankTexture(), blankTexture(), 2, "/nonexistent/level.txt");
+        play(lost, c.keys, c.before);
+        play(released, c.keys, c.before);
+        lost.releaseHeldKeys(c.keys);
+        play(released, c.keys, c.releases);
+        EXPECT_EQ(lost.players[0].state, c.wantState1);
+        EXPECT_TRUE(lost.heldKeys.empty());
+        expectSameTanks(lost, released);
+        lost.releaseHeldKeys(c.keys); // lost again while paused: nothing more
+        expectSameTanks(lost, released);
+        play(lost, c.keys, afterwards);
+        play(released, c.keys, afterwards);
+        expectSameTanks(lost, released);
+    }
+    std::cout.rdbuf(saved);
 }
 
 } // namespace
