@@ -268,12 +268,12 @@ TEST_F(Scores, TwoCopiesSavingAtOnceKeepBothScores) {
         (void)!::read(waiting[0], &c, 1);
     };
     first.insert(con, 145, "ann");
+    ::close(go[1]); // a second copy never told to save ends now
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(waiting[0]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(file(), "2 145 ann\n145 bob\n");
-    ::close(go[1]);
-    ::close(waiting[0]);
 }
 
 // Runs when a test ends: seams back as they were.
