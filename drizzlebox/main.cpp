@@ -1,6 +1,10 @@
 // drizzlebox: dodge the acid rain in a terminal.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "console.h"
 #include "program.h"
@@ -23,6 +27,16 @@ bool envNumber(const char* name, unsigned long& out) {
 } // namespace
 
 int main() {
+    // Keys are read one at a time from the terminal the picture is drawn on;
+    // anything else would get cursor codes and no player.
+    for (auto [fd, what] : {std::pair{0, "input"}, std::pair{1, "output"}}) {
+        if (!isatty(fd)) {
+            std::fprintf(stderr,
+                         "Error: drizzlebox needs a terminal, and its standard %s is not one\n",
+                         what);
+            return 1;
+        }
+    }
     console::Terminal term;
     drizzlebox::ProgramState ps;
     ps.con = &term;

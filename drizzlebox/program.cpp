@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include <algorithm>
+
 namespace drizzlebox {
 
 namespace {
@@ -72,6 +74,20 @@ void RainProgram::showScores(int32_t score, const std::string& name) {
     mode = kScores;
 }
 
+// The score screen told the player, but it goes with the game: a line for
+// each kind of failure stays on the terminal after the end.
+void RainProgram::noteSaveFailure() {
+    const std::string& failure = board.saveFailure;
+    if (failure.empty() ||
+        std::find(saveFailures_.begin(), saveFailures_.end(), failure) != saveFailures_.end())
+        return;
+    saveFailures_.push_back(failure);
+    std::string note;
+    for (const std::string& f : saveFailures_)
+        note += "Error: " + f + "\n";
+    ps_->con->setExitNote(note);
+}
+
 void RainProgram::repaint() {
     switch (mode) {
     case kTitle:
@@ -132,6 +148,7 @@ bool RainProgram::pass() {
             board.insert(con, result, *names);
             shownScore_ = result;
             shownName_ = *names;
+            noteSaveFailure();
         }
     }
     return true;

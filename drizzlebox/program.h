@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "rain_game.h"
 #include "score_board.h"
@@ -42,6 +43,7 @@ public:
 private:
     bool takeKey(int key);
     void showScores(int32_t score, const std::string& name);
+    void noteSaveFailure();
     // Draws the whole picture of the current screen again.
     void repaint();
 
@@ -51,6 +53,7 @@ private:
     uint64_t last_ = 0;
     int32_t shownScore_ = -1; // what the score screen shows
     std::string shownName_;
+    std::vector<std::string> saveFailures_; // each kind once, for the exit note
 };
 
 } // namespace drizzlebox

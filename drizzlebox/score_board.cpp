@@ -1,6 +1,7 @@
 #include "score_board.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 #include "regular_file.h"
@@ -100,18 +101,27 @@ std::string ScoreBoard::serialize() const {
     return s;
 }
 
-bool ScoreBoard::save() const {
-    return replaceFile(path_, serialize());
+void ScoreBoard::rank(std::vector<ScoreEntry>& table, ScoreEntry entry) {
+    size_t at = 0;
+    while (at < table.size() && table[at].score >= entry.score)
+        ++at;
+    table.insert(table.begin() + long(at), std::move(entry));
+    while (table.size() > kMaxEntries)
+        table.pop_back();
 }
 
 void ScoreBoard::insert(console::Console& con, int32_t score, const std::string& name) {
-    size_t at = 0;
-    while (at < entries.size() && entries[at].score >= score)
-        ++at;
-    entries.insert(entries.begin() + long(at), ScoreEntry{score, name});
-    while (entries.size() > kMaxEntries)
-        entries.pop_back();
-    save(); // a table that cannot be written is still right on screen
+    bool ranked = false;
+    const std::string failure = updateFile(path_, [&](const std::optional<std::string>& current) {
+        entries = current ? parse(*current) : std::vector<ScoreEntry>{};
+        rank(entries, {score, name});
+        ranked = true;
+        return serialize();
+    });
+    // A file that cannot be read keeps the table of this run, on screen at least.
+    if (!ranked)
+        rank(entries, {score, name});
+    saveFailure = failure.empty() ? "" : "could not save " + path_ + ": " + failure;
     show(con, score, name);
 }
 
@@ -119,8 +129,14 @@ void ScoreBoard::show(console::Console& con, int32_t score, const std::string& n
     con.clear();
     con.setColor(14);
     std::string s;
-    if (score != -1)
+    if (score != -1) {
         s += "\n\tYour Score:\n\n\t" + std::to_string(score) + " " + printable(name) + "\n";
+        if (!saveFailure.empty()) {
+            std::string line = printable(saveFailure);
+            line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
+            s += "\t" + line + "\n";
+        }
+    }
     s += "\n\tHighscores:\n\n";
     for (const ScoreEntry& e : entries)
         s += "\t" + std::to_string(e.score) + " " + printable(e.name) + "\n\n";

@@ -26,18 +26,23 @@ public:
     // A missing or unreadable file, or one that is no regular file (a FIFO, a
     // folder, a device), leaves the table empty.
     void load();
-    // Ranks the score below every equal or better one, keeps five, saves the file
-    // and shows the table.
+    // Adds the score to the table as the file holds it now (another copy of
+    // the game may have saved since the load), saves the file and shows the
+    // table. Ranks the score below every equal or better one and keeps five.
     void insert(console::Console& con, int32_t score, const std::string& name);
-    // The score screen; score -1 shows only the table.
+    // The score screen; score -1 shows only the table (and no save failure).
     void show(console::Console& con, int32_t score, const std::string& name) const;
 
     // The file's text for the current table, and the reverse.
     std::string serialize() const;
     static std::vector<ScoreEntry> parse(std::string_view text);
-    bool save() const;
+    // Where the score goes in a table, by the rule above.
+    static void rank(std::vector<ScoreEntry>& table, ScoreEntry entry);
 
     std::vector<ScoreEntry> entries; // best first
+    // Why the last score was not saved ("could not save highscores.txt:
+    // Permission denied"), or "" when it was.
+    std::string saveFailure;
 
 private:
     std::string path_;

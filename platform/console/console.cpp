@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <pthread.h>
@@ -149,6 +150,8 @@ struct SavedTerminal {
     termios saved{};
     termios rawMode{};
     termios lineMode{};
+    char note[4096] = {};
+    volatile sig_atomic_t noteLength = 0; // 0 once written
 };
 SavedTerminal g_term;
 
@@ -173,6 +176,14 @@ void leaveTerminal() {
         tcsetattr(g_term.in, TCSAFLUSH, &g_term.saved);
     if (g_term.outTty)
         writeAll(g_term.out, kLeaveScreen, sizeof kLeaveScreen - 1);
+}
+
+// Also from signal handlers. Written once, after the screen was given back.
+void writeNote() {
+    const sig_atomic_t n = g_term.noteLength;
+    g_term.noteLength = 0;
+    if (n > 0)
+        writeAll(2, g_term.note, size_t(n));
 }
 
 void enterTerminal() {
@@ -200,6 +211,7 @@ void onFatalSignal(int sig) {
     int e = errno;
     leaveTerminal();
     g_term.active = 0;
+    writeNote();
     signal(sig, SIG_DFL);
     raise(sig);
     errno = e;
@@ -295,6 +307,7 @@ bool g_atexit = false;
 void atExit() {
     leaveTerminal();
     g_term.active = 0;
+    writeNote();
 }
 
 } // namespace
@@ -338,11 +351,14 @@ Terminal::Terminal(int inFd, int outFd) : in_(inFd), out_(outFd) {
 
 Terminal::~Terminal() {
     flush();
-    if (g_term.active && g_term.out == out_) {
+    const bool owner = g_term.active && g_term.out == out_;
+    if (owner) {
         leaveTerminal();
         g_term.active = 0;
         restoreHandlers();
     }
+    if (owner || !g_term.active)
+        writeNote();
 }
 
 void Terminal::gotoXY(int column, int row) {
@@ -561,6 +577,22 @@ void Terminal::discardInput() {
     pending_ = -1;
     line_.clear();
     escape_ = kText;
+}
+
+void Terminal::setExitNote(std::string_view lines) {
+    // Whole lines only, as many as fit.
+    size_t n = lines.size();
+    if (n > sizeof g_term.note) {
+        const size_t end = lines.substr(0, sizeof g_term.note).rfind('\n');
+        n = end == std::string_view::npos ? 0 : end + 1;
+    }
+    // A signal handler may write the note at any moment: none runs while it changes.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    std::memcpy(g_term.note, lines.data(), n);
+    g_term.noteLength = sig_atomic_t(n);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void Terminal::beep(int frequency, int durationMs) {

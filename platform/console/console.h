@@ -47,6 +47,9 @@ public:
     virtual bool screenLost() { return false; }
     // Drops keys typed ahead and the rest of an earlier input line.
     virtual void discardInput() = 0;
+    // Lines for standard error once the screen is given back, however the
+    // program ends (Ctrl-C included); a later note replaces an earlier one.
+    virtual void setExitNote(std::string_view lines) { (void)lines; }
 
     // Sounds a tone and returns after durationMs.
     virtual void beep(int frequency, int durationMs) = 0;
@@ -115,6 +118,7 @@ public:
     bool inputEnded() const override { return ended_; }
     bool screenLost() override;
     void discardInput() override;
+    void setExitNote(std::string_view lines) override;
     void beep(int frequency, int durationMs) override;
 
     // The beep rings the terminal bell as well as waiting (on by default).

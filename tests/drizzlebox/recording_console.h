@@ -71,6 +71,7 @@ public:
     bool inputEnded() const override { return ended && keys.empty() && words.empty(); }
     bool screenLost() override { return std::exchange(lost, false); }
     void discardInput() override { text += "<discard>"; }
+    void setExitNote(std::string_view lines) override { exitNote = lines; }
     void beep(int frequency, int durationMs) override { beeps.push_back({frequency, durationMs}); }
 
     void forget() {
@@ -93,6 +94,7 @@ public:
     std::deque<std::string> words;
     bool ended = false; // the input ends once keys and words are used up
     bool lost = false;  // the picture on the screen is gone
+    std::string exitNote;
     std::vector<std::string> screen = std::vector<std::string>(25, std::string(80, ' '));
 };
 

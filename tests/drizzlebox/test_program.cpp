@@ -139,6 +139,41 @@ TEST_F(Loop, GameOverPlaysTheTuneAsksNamesAndSavesTheScore) {
     EXPECT_EQ(program->mode, kTitle);
 }
 
+// Each kind of failure is told once more when the game is over, whatever
+// number of games met it.
+TEST_F(Loop, ScoresNotSavedAreNotedOnceEachForTheEnd) {
+    const std::string target = dir + "/missing/highscores.txt";
+    program->board = ScoreBoard(target);
+    auto playAGame = [this](const std::string& name) {
+        con.keys = {'x'};
+        pass(50);
+        ASSERT_EQ(program->mode, kGame);
+        program->game.players[0].lives = 1;
+        program->game.drops.push_back({5, 12, '|', kGreen});
+        con.words = {name};
+        con.forget();
+        pass(170);
+        ASSERT_EQ(program->mode, kScores);
+        con.keys = {'a'};
+        pass(50);
+        ASSERT_EQ(program->mode, kTitle);
+    };
+    const std::string missing = "could not save " + target + ": No such file or directory";
+    const std::string folder = "could not save " + target + ": Is a directory";
+    playAGame("ann");
+    EXPECT_NE(con.text.find("\t1 ann\n\tC" + missing.substr(1) + "\n\n\tHighscores:"),
+              std::string::npos)
+        << con.text;
+    EXPECT_EQ(con.exitNote, "Error: " + missing + "\n");
+    playAGame("bo");
+    EXPECT_EQ(con.exitNote, "Error: " + missing + "\n");
+    fs::create_directories(target);
+    playAGame("cy");
+    EXPECT_EQ(con.exitNote, "Error: " + missing + "\nError: " + folder + "\n");
+    playAGame("di");
+    EXPECT_EQ(con.exitNote, "Error: " + missing + "\nError: " + folder + "\n");
+}
+
 TEST_F(Loop, ClosedInputEndsTheProgramCleanly) {
     struct Case {
         const char* what;

@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "recording_console.h"
@@ -27,11 +37,20 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::string file() const {
-        std::ifstream f(path, std::ios::binary);
+    std::string file() const { return file(path); }
+    static std::string file(const std::string& at) {
+        std::ifstream f(at, std::ios::binary);
         std::stringstream ss;
         ss << f.rdbuf();
         return ss.str();
+    }
+    // The folder's entries with their kinds, links not followed.
+    std::vector<std::string> listing() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            out.push_back(e.path().string() + " " + std::to_string(int(e.symlink_status().type())));
+        std::sort(out.begin(), out.end());
+        return out;
     }
     void writeFile(const std::string& s) const { std::ofstream(path, std::ios::binary) << s; }
     std::vector<std::string> names(const ScoreBoard& b) {
@@ -162,12 +181,191 @@ TEST(ScoreFile, KilledWhileSavingLeavesAWholeFileAndTheNextSaveNoTemporary) {
     replace_table::RunKills(w);
 }
 
-TEST_F(Scores, UnwritableFolderKeepsTheTableOnScreen) {
+// Another copy of the game in the same folder may have saved since this one
+// loaded the table: the new score joins the table the file holds now.
+TEST_F(Scores, ASaveJoinsTheTableAsTheFileHoldsItNow) {
+    const std::string five = "5 9 a\n8 b\n7 c\n6 d\n5 e\n";
+    struct Case {
+        const char* what;
+        std::string atStart;               // the file when the game started
+        std::optional<std::string> atSave; // when the score is saved (nothing: removed)
+        ScoreEntry add;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"another copy saved first, the same score",
+         "",
+         "1 145 ann\n",
+         {145, "bob"},
+         "2 145 ann\n145 bob\n"},
+        {"another copy's better score",
+         "1 5 x\n",
+         "2 9 ann\n5 x\n",
+         {7, "bob"},
+         "3 9 ann\n7 bob\n5 x\n"},
+        {"the table filled meanwhile, the score too low", "1 3 old\n", five, {4, "z"}, five},
+        {"the table filled meanwhile, the score ranks",
+         "1 3 old\n",
+         five,
+         {6, "z"},
+         "5 9 a\n8 b\n7 c\n6 d\n6 z\n"},
+        {"the file removed meanwhile", "2 9 x\n7 y\n", std::nullopt, {5, "z"}, "1 5 z\n"},
+        {"a hand-edited file of seven",
+         "",
+         "7 9 a\n8 b\n7 c\n6 d\n5 e\n4 f\n3 g\n",
+         {1, "z"},
+         five},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        if (!c.atStart.empty())
+            writeFile(c.atStart);
+        ScoreBoard b(path);
+        b.load();
+        fs::remove(path);
+        if (c.atSave)
+            writeFile(*c.atSave);
+        b.insert(con, c.add.score, c.add.name);
+        EXPECT_EQ(file(), c.want);
+        EXPECT_EQ(b.entries, ScoreBoard::parse(c.want)) << "the table shown is the one saved";
+        EXPECT_EQ(b.saveFailure, "");
+    }
+}
+
+// Two copies save at once: the second waits until the first has put its table
+// in place, then reads it, so both scores are kept.
+TEST_F(Scores, TwoCopiesSavingAtOnceKeepBothScores) {
+    ScoreBoard first(path), second(path);
+    first.load();
+    second.load(); // both started on the empty table
+    static int go[2], waiting[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(waiting), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(go[1]);
+        ::close(waiting[0]);
+        char c;
+        if (::read(go[0], &c, 1) != 1)
+            ::_exit(2);
+        updateFileLockBusy = [] { (void)!::write(waiting[1], "w", 1); };
+        updateFileLockWaitMs = -1;
+        RecordingConsole own;
+        second.insert(own, 145, "bob");
+        ::_exit(second.saveFailure.empty() ? 0 : 1);
+    }
+    ::close(go[0]);
+    ::close(waiting[1]);
+    // The first copy's table is written and synced, not yet in place: the
+    // second saves now, and waits for the lock (or, were there none, ends).
+    replaceFileBeforeRename = [] {
+        replaceFileBeforeRename = nullptr;
+        (void)!::write(go[1], "g", 1);
+        char c;
+        (void)!::read(waiting[0], &c, 1);
+    };
+    first.insert(con, 145, "ann");
+    ::close(go[1]); // a second copy never told to save ends now
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(waiting[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(file(), "2 145 ann\n145 bob\n");
+}
+
+// Runs when a test ends: seams back as they were.
+struct Restore {
+    std::function<void()> undo;
+    ~Restore() { undo(); }
+};
+
+TEST_F(Scores, AScoreThatIsNotSavedIsToldOnTheScoreScreen) {
+    struct Case {
+        const char* what;
+        std::string file; // in dir
+        std::function<void(const std::string& path)> trouble;
+        std::string reason;
+        std::string table; // the rows shown
+    };
+    int held = -1;
+    const Case cases[] = {
+        {"a missing folder", "missing/highscores.txt", [](const std::string&) {},
+         "No such file or directory", "\t145 ann\n\n"},
+        {"a FIFO in its place", "highscores.txt",
+         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "not a regular file", "\t145 ann\n\n"},
+        {"a folder in its place", "highscores.txt",
+         [](const std::string& p) { fs::create_directory(p); }, "Is a directory", "\t145 ann\n\n"},
+        {"a full disk", "highscores.txt",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << "1 200 old\n";
+             safe_write::Calls().write = [](int, const void*, size_t) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         "No space left on device", "\t200 old\n\n\t145 ann\n\n"},
+        // Read again all the same: the table shows what the file would hold.
+        {"another program holding the lock", "highscores.txt",
+         [&](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << "1 200 old\n";
+             held = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             ASSERT_EQ(::flock(held, LOCK_EX), 0);
+             updateFileLockWaitMs = 0;
+         },
+         "another program keeps it locked", "\t200 old\n\n\t145 ann\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto write = safe_write::Calls().write;
+        const int wait = updateFileLockWaitMs;
+        Restore restore{[&] {
+            safe_write::Calls().write = write;
+            updateFileLockWaitMs = wait;
+            if (held >= 0)
+                ::close(held);
+            held = -1;
+            fs::remove_all(dir);
+            fs::create_directory(dir);
+        }};
+        const std::string target = dir + "/" + c.file;
+        ScoreBoard b(target);
+        b.load();
+        c.trouble(target);
+        const auto before = listing();
+        const std::string bytes = fs::is_regular_file(target) ? file(target) : "";
+
+        con.forget();
+        b.insert(con, 145, "ann");
+        const std::string failure = "could not save " + target + ": " + c.reason;
+        EXPECT_EQ(b.saveFailure, failure);
+        EXPECT_EQ(con.text, "<clear>\n\tYour Score:\n\n\t145 ann\n\tC" + failure.substr(1) +
+                                "\n\n\tHighscores:\n\n" + c.table + "\tPress any key\n");
+        EXPECT_EQ(listing(), before) << "nothing made, nothing replaced";
+        if (!bytes.empty()) {
+            EXPECT_EQ(file(target), bytes);
+        }
+
+        // Only the screen after that save tells it.
+        con.forget();
+        b.show(con, -1, "");
+        EXPECT_EQ(con.text.find("save"), std::string::npos);
+    }
+
+    // It belongs to that save: the next one that goes through says nothing.
+    // The score not saved is not in the file either, so it leaves the table.
     ScoreBoard b(dir + "/missing/highscores.txt");
-    b.insert(con, 5, "ann");
-    EXPECT_FALSE(b.save());
-    EXPECT_EQ(b.entries.size(), 1u);
-    EXPECT_NE(con.text.find("\t5 ann\n\n\tPress any key"), std::string::npos);
+    b.insert(con, 145, "ann");
+    ASSERT_NE(b.saveFailure, "");
+    fs::create_directory(dir + "/missing");
+    con.forget();
+    b.insert(con, 7, "bo");
+    EXPECT_EQ(b.saveFailure, "");
+    EXPECT_EQ(con.text, "<clear>\n\tYour Score:\n\n\t7 bo\n\n\tHighscores:\n\n\t7 bo\n\n"
+                        "\tPress any key\n");
 }
 
 } // namespace

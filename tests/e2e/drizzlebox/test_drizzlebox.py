@@ -2,6 +2,7 @@
 import os
 import re
 import signal
+import stat
 import subprocess
 import tempfile
 import termios
@@ -22,6 +23,7 @@ class Drizzlebox(unittest.TestCase):
         self.scores = os.path.join(self.stage, "highscores.txt")
 
     def tearDown(self):
+        os.chmod(self.stage, 0o755)  # a test may have taken the write bits
         self.tmp.cleanup()
 
     def tmux(self):
@@ -150,6 +152,80 @@ class Drizzlebox(unittest.TestCase):
         with open(self.scores, "rb") as f:
             self.assertEqual(f.read(), b"2 50 e\x1b[31mvil\n40 ann and bo\n")
 
+    def as_a_player(self):
+        """The command prefix that runs the game as someone who may not write a
+        folder of root's (root itself may write anywhere)."""
+        if os.geteuid() == 0:
+            return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        return []
+
+    def test_a_read_only_folder_keeps_no_score_and_says_so(self):
+        # An install owned by another user: the game may read and run it only.
+        with open(self.scores, "wb") as f:
+            f.write(b"2 900 a\n100 b\n")
+        os.chmod(self.tmp.name, 0o755)
+        os.chmod(self.stage, 0o555)
+        before = sorted(os.listdir(self.stage))
+        with e2e.Tmux(self.as_a_player() + ["./drizzlebox"], cwd=self.stage, width=80, height=25,
+                      env=ENV) as t:
+            # Two games: the score screen tells it each time, the end once.
+            for name in ("ann", "bo"):
+                score = self.play_a_game(t, name)
+                self.assertTrue(100 < score < 900, score)
+                line = "        %d %s" % (score, name)
+                self.assertEqual(t.lines()[:16], [
+                    "", "        Your Score:", "", line,
+                    "        Could not save highscores.txt: Permission denied", "",
+                    "        Highscores:", "", "        900 a", "", line, "",
+                    "        100 b", "", "        Press any key", ""])
+                t.send("q")
+            self.choose(t, 12)
+            t.send("x")
+            self.assertEqual(t.exit_status(TIMEOUT), 0)
+            # Back on the terminal's own screen, which was empty before the game.
+            e2e.wait_until(lambda: self.tmux_query(t, "#{alternate_on}") == "0", TIMEOUT,
+                           what="the alternate screen left")
+            self.assertEqual(t.lines()[:2],
+                             ["Error: could not save highscores.txt: Permission denied", ""])
+        self.assertEqual(sorted(os.listdir(self.stage)), before)
+        with open(self.scores, "rb") as f:
+            self.assertEqual(f.read(), b"2 900 a\n100 b\n")
+
+    def test_a_fifo_in_place_of_the_table_is_not_written_and_that_is_said(self):
+        os.mkfifo(self.scores)
+        err = os.path.join(self.tmp.name, "err")
+        with e2e.Tmux(["sh", "-c", "./drizzlebox 2> " + err], cwd=self.stage, env=ENV) as t:
+            self.play_a_game(t, "ann")
+            self.assertEqual(t.lines()[4].strip(), "Could not save highscores.txt: not a regular file")
+            # Ended by Ctrl-C's signal: the line comes all the same.
+            os.kill(self.game_pid(t), signal.SIGINT)
+            self.assertEqual(t.exit_status(TIMEOUT), 128 + signal.SIGINT)
+        with open(err, "rb") as f:
+            self.assertEqual(f.read(), b"Error: could not save highscores.txt: not a regular file\n")
+        self.assertTrue(stat.S_ISFIFO(os.stat(self.scores).st_mode))
+
+    def test_two_copies_in_one_folder_keep_both_scores(self):
+        # Both start on the same table; each saves in turn.
+        first = e2e.Tmux(["./drizzlebox"], cwd=self.stage, width=80, height=25, env=ENV)
+        second = e2e.Tmux(["./drizzlebox"], cwd=self.stage, width=80, height=25, env=ENV)
+        with first as a, second as b:
+            a.wait_text("MINT OCEAN", TIMEOUT)
+            b.wait_text("MINT OCEAN", TIMEOUT)
+            self.play_a_game(a, "ann")
+            self.play_a_game(b, "bob")
+            screen = [line.strip() for line in b.lines()]
+            self.assertEqual(screen[:11], ["", "Your Score:", "", "145 bob", "", "Highscores:", "",
+                                           "145 ann", "", "145 bob", ""])
+            with open(self.scores, "rb") as f:
+                self.assertEqual(f.read(), b"2 145 ann\n145 bob\n")
+            # The first copy's next game joins both.
+            a.send("q")
+            score = self.play_a_game(a, "cy")
+            self.assertLessEqual(score, 145)
+            with open(self.scores, "rb") as f:
+                self.assertEqual(f.read(), b"3 145 ann\n145 bob\n%d cy\n" % score)
+        self.assertEqual(sorted(os.listdir(self.stage)), ["drizzlebox", "highscores.txt"])
+
     def test_ctrl_d_at_the_name_prompt_is_no_name(self):
         with self.tmux() as t:
             t.wait_text("MINT OCEAN", TIMEOUT)
@@ -187,10 +263,41 @@ class Drizzlebox(unittest.TestCase):
             with open(self.scores, "rb") as f:
                 self.assertEqual(f.read(), b"1 145 ann\n")
 
-    def test_closed_input_ends_the_program_cleanly(self):
-        with e2e.Tmux(["sh", "-c", "./drizzlebox < /dev/null"], cwd=self.stage, env=ENV) as t:
-            self.assertEqual(t.exit_status(TIMEOUT), 0)
-            self.assertFalse(os.path.exists(self.scores))
+    def play_a_game(self, t, name):
+        """From the title with the marker on "1 PLAYER": a game without keys, the
+        name typed, up to the score screen."""
+        t.wait_text("MINT OCEAN", TIMEOUT)
+        t.send("x")
+        t.wait_text("Player 1 name?", TIMEOUT)
+        t.send(name, literal=True)
+        t.send("Enter")
+        t.wait_text("Press any key", TIMEOUT)
+        # Only the first game after the start is sure to score 145: the game's
+        # clock keeps its remainder from one game to the next.
+        return int(re.match(r"^\t?\s*(\d+) ", t.lines()[3]).group(1))
+
+    NO_TERMINAL = "Error: drizzlebox needs a terminal, and its standard %s is not one"
+
+    def test_without_a_terminal_nothing_is_drawn(self):
+        # A launcher without a terminal: neither input nor output is one.
+        p = e2e.Program("drizzlebox", cwd=self.stage, env=dict(os.environ, **ENV))
+        self.assertEqual(p.wait(TIMEOUT), 1)
+        self.assertEqual(p.stdout(), "")
+        self.assertEqual(p.stderr(), self.NO_TERMINAL % "input" + "\n")
+        # In a terminal, input or output elsewhere: the line stays on the
+        # terminal, which is left as it was (the shell's echo still works).
+        out = os.path.join(self.tmp.name, "out")
+        for what, command in (("input", "./drizzlebox < /dev/null"),
+                              ("output", "./drizzlebox > " + out)):
+            with self.subTest(what):
+                with e2e.Tmux(["sh", "-c", command], cwd=self.stage, env=ENV) as t:
+                    self.assertEqual(t.exit_status(TIMEOUT), 1)
+                    t.send("echoed", literal=True)
+                    t.wait_text("echoed", TIMEOUT)
+                    self.assertEqual(t.lines()[:3], [self.NO_TERMINAL % what, "echoed", ""])
+                self.assertFalse(os.path.exists(self.scores))
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), b"", "not a byte of picture")
 
     def in_play(self, t):
         """Waits for the whole game picture (True) or the game's end (False):

@@ -229,10 +229,12 @@ TEST(Clock, RunsForward) {
     EXPECT_GT(console::nowMs(), a);
 }
 
-// The terminal modes are undone on the way out, also when Ctrl-C ends the program.
+// The terminal modes are undone on the way out, also when Ctrl-C ends the
+// program, and the exit note follows on standard error once.
 TEST(Tty, ModesAreRestoredOnExitAndOnSignals) {
-    // 1: Ctrl-C, 2: exit(), 3: kill
-    for (int how : {1, 2, 3}) {
+    const std::string note = "Error: one\nError: two\n";
+    // 1: Ctrl-C, 2: exit(), 3: kill, 4: the terminal's end
+    for (int how : {1, 2, 3, 4}) {
         SCOPED_TRACE(how);
         int master = -1, slave = -1;
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -246,15 +248,22 @@ TEST(Tty, ModesAreRestoredOnExitAndOnSignals) {
         if (pid == 0) {
             close(master);
             close(ready[0]);
-            Terminal t(slave, slave);
-            termios now{};
-            tcgetattr(slave, &now);
-            char ok = (now.c_lflag & (ICANON | ECHO)) == 0 && (now.c_lflag & ISIG) ? 'y' : 'n';
-            (void)!::write(ready[1], &ok, 1);
-            if (how == 1)
-                raise(SIGINT);
-            if (how == 3)
-                raise(SIGTERM);
+            dup2(slave, 2);
+            {
+                Terminal t(slave, slave);
+                t.setExitNote("Error: replaced\n");
+                t.setExitNote(note);
+                termios now{};
+                tcgetattr(slave, &now);
+                char ok = (now.c_lflag & (ICANON | ECHO)) == 0 && (now.c_lflag & ISIG) ? 'y' : 'n';
+                (void)!::write(ready[1], &ok, 1);
+                if (how == 1)
+                    raise(SIGINT);
+                if (how == 3)
+                    raise(SIGTERM);
+                if (how == 2)
+                    std::exit(3);
+            }
             std::exit(3);
         }
         close(ready[1]);
@@ -281,14 +290,15 @@ TEST(Tty, ModesAreRestoredOnExitAndOnSignals) {
         ASSERT_EQ(tcgetattr(slave, &after), 0);
         if (how == 1) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
-        } else if (how == 2) {
+        } else if (how == 2 || how == 4) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
         } else {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
         }
         EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
-        EXPECT_NE(shown.find("\x1b[?1049l"), std::string::npos);
         EXPECT_NE(shown.find("\x1b[?1049h"), std::string::npos);
+        // The pty turns each line end into CR LF.
+        EXPECT_TRUE(shown.ends_with("\x1b[?1049lError: one\r\nError: two\r\n")) << shown;
         close(ready[0]);
         close(master);
         close(slave);

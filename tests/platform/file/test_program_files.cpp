@@ -2,13 +2,15 @@
 // each program answers at once as it does for a file it cannot read, and the
 // thing in the file's place is left as it was. copperlagoon's save (read at
 // start and by SetUserData) ends the game with its fatal line, drizzlebox's
-// high scores give an empty table (and a game over still shows its score),
+// high scores give an empty table (and a game over still shows its score,
+// with a line saying it was not saved),
 // the engine library's INI reads give their defaults and its writes log the
 // failure. Every operation runs in a child: one that would hang fails.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -79,7 +81,7 @@ std::vector<Operation> Operations() {
              std::fputs(con.text.c_str(), stdout);
          },
          0, [](int) { return kEmptyTable; }, NoLines},
-        // The table cannot be written, and the screen is still right.
+        // The table cannot be written: the screen says so, and is still right.
         {"drizzlebox ends a game", "highscores.txt",
          [] {
              drizzlebox::ScoreBoard board;
@@ -89,10 +91,10 @@ std::vector<Operation> Operations() {
              std::fputs(con.text.c_str(), stdout);
          },
          0,
-         [](int) {
-             return std::string(
-                 "<clear>\n\tYour Score:\n\n\t145 ann\n\n\tHighscores:\n\n\t145 ann\n\n"
-                 "\tPress any key\n");
+         [](int error) {
+             return "<clear>\n\tYour Score:\n\n\t145 ann\n\tCould not save highscores.txt: " +
+                    std::string(error == EINVAL ? "not a regular file" : std::strerror(error)) +
+                    "\n\n\tHighscores:\n\n\t145 ann\n\n\tPress any key\n";
          },
          NoLines},
         {"the engine library reads INI values", "",
