@@ -6,6 +6,7 @@ stalls of the whole process (SIGSTOP) never send the explorer off the maze,
 and a broken or missing file ends the program with its error line. Run in the
 sanitizer build, the wins and the loss prove that ending a match from inside
 the world's update touches nothing of the released world."""
+import math
 import os
 import signal
 import tempfile
@@ -27,6 +28,7 @@ BUTTON_X = 200
 BUTTON_Y = [115, 155, 195]  # centres of the three map buttons
 AWAY = (900, 700)           # clear of every widget
 STALLS = 6                  # how often a match is stopped for 2 s
+WALKED = 10                 # work-area units the explorer moves between two pictures
 VICTORY = "VICTORY: Explorer has been executed"
 FAILED = "FAILED: Explorer ran away"
 # The explorer's sprite: a disc of this colour (data/tex/sprite.tga, cell 0).
@@ -84,9 +86,10 @@ def maze_cells(path):
     return cells
 
 
-def explorer_cell(shot, ox, oy):
-    """The maze cell under the middle of the explorer's disc as drawn (what
-    other sprites and its view cone leave of it), or None when none of it shows."""
+def explorer_at(shot, ox, oy):
+    """Where the middle of the explorer's disc is drawn (of what other
+    sprites and its view cone leave of it), in work-area units; None when
+    none of it shows."""
     colour = bytes(EXPLORER)
     n = sx = sy = 0
     for y in range(oy, oy + 768):
@@ -98,8 +101,12 @@ def explorer_cell(shot, ox, oy):
             i = row.find(colour, i + 1)
     if n == 0:
         return None
-    x, y = (sx / n - WORK_X) / WORK_SCALE, sy / n / WORK_SCALE
-    return (int((x // CELL)), int((y - MAZE_Y) // CELL))
+    return ((sx / n - WORK_X) / WORK_SCALE, sy / n / WORK_SCALE)
+
+
+def cell_of(point):
+    """The maze cell (column, row) of a point in work-area units."""
+    return (int(point[0] // CELL), int((point[1] - MAZE_Y) // CELL))
 
 
 class Copperlagoon(unittest.TestCase):
@@ -254,9 +261,10 @@ class Copperlagoon(unittest.TestCase):
             self.quit(d, wid, p)
 
     def test_stalls_never_send_the_explorer_off_the_maze(self):
-        """The whole process stopped for 2 s, again and again, on Copper Mine
-        with no hunt: after each stall the explorer stands on the floor, and
-        the match still ends by itself with the explorer's run to its door."""
+        """The whole process stopped for 2 s, again and again while the
+        explorer walks, on Copper Mine with no hunt: after each stall the
+        explorer stands on the floor, and the match still ends by itself with
+        the explorer's run to its door."""
         save = b'{ "maps": { "Gatehouse": "done" } }\n'
         self.write_save(save.decode())
         floor = maze_cells(os.path.join(self.stage, "data", "maps", "Copper Mine.wiki"))
@@ -272,8 +280,22 @@ class Copperlagoon(unittest.TestCase):
                 if self.open_map(d, p, ox, oy, 1) is None:
                     continue
                 stalls = 0
-                while stalls < STALLS and menu_loads(p) == loads:
-                    before = d.screenshot().crop_bytes(window)
+                while stalls < STALLS:
+                    # A stall while it walks: one while it opens a treasure
+                    # only adds to the treasure's progress.
+                    seen = {}
+
+                    def walking():
+                        if menu_loads(p) > loads:
+                            return "over"
+                        shot = d.screenshot()
+                        at, was = explorer_at(shot, ox, oy), seen.get("at")
+                        seen.update(shot=shot, at=at)
+                        return at and was and math.dist(at, was) >= WALKED
+                    if e2e.wait_until(walking, 30, interval=0.05,
+                                      what="the explorer walking") == "over":
+                        break
+                    before = seen["shot"].crop_bytes(window)
                     os.kill(p.proc.pid, signal.SIGSTOP)
                     try:
                         time.sleep(2)  # the stall itself
@@ -289,11 +311,13 @@ class Copperlagoon(unittest.TestCase):
                         shot = d.screenshot()
                         if shot.crop_bytes(window) == before:
                             return None
-                        return explorer_cell(shot, ox, oy)
-                    cell = e2e.wait_until(after, 30, interval=0.1,
-                                          what="the explorer drawn after stall %d" % stalls)
-                    if cell != "over":
-                        self.assertIn(cell, floor, "after stall %d" % stalls)
+                        return explorer_at(shot, ox, oy)
+                    at = e2e.wait_until(after, 30, interval=0.1,
+                                        what="the explorer drawn after stall %d" % stalls)
+                    if at == "over":
+                        break
+                    self.assertTrue(cell_of(at) in floor, "after stall %d the explorer stands "
+                                    "in cell %s, off the maze" % (stalls, cell_of(at)))
                 self.wait_caption(d, ox, oy, FAILED)
                 self.assertEqual(menu_loads(p), loads + 1)
                 self.assertEqual(self.read_save(), save)
