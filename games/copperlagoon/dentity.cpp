@@ -28,6 +28,16 @@ float Travel(int32_t dt, int32_t speed) {
     return float(double(int64_t(dt) * int64_t(speed)) / 1000.0);
 }
 
+// Moves pos along dir (the unit vector toward target) by travel, but never
+// past target: a long step (a stall, a busy machine) stops on it instead of
+// carrying the body through walls and off the maze.
+void StepToward(TVec2f& pos, const TVec2f& target, const TVec2f& dir, float travel) {
+    if (travel < Distance(pos, target))
+        pos += dir * travel;
+    else
+        pos = target;
+}
+
 int32_t Round(double v) {
     return int32_t(std::nearbyint(v));
 }
@@ -504,7 +514,7 @@ void TEntity::OnUpdate() {
         Way.erase(Way.begin(), Way.begin() + std::ptrdiff_t(reached));
         if (!Way.empty()) {
             MoveDir = (Way.front() - Pos).Normalize();
-            Pos += MoveDir * Travel(dt, NormalSpeed);
+            StepToward(Pos, Way.front(), MoveDir, Travel(dt, NormalSpeed));
         }
         TVec2f target = MoveDir;
         if (Is(ENTITY_EXPLORER) && State == EXPLORER_WARY) {
@@ -534,7 +544,9 @@ void TEntity::OnUpdate() {
             }
         }
         if (nearest) {
-            Pos += (nearest->Pos - Pos).Normalize() * Travel(dt, NormalSpeed);
+            // One that could pass the explorer within the step reaches it.
+            StepToward(Pos, nearest->Pos, (nearest->Pos - Pos).Normalize(),
+                       Travel(dt, NormalSpeed));
             if (Distance(Pos, nearest->Pos) < killDistance) {
                 OnHuntersWin();
                 return;

@@ -2,10 +2,13 @@
 configuration's check and delays, a map button opens its maze, holding SPACE
 on the hunters' map wins (the save records it and the next button appears),
 the last map left alone is lost, Escape leaves a match and then the game,
+stalls of the whole process (SIGSTOP) never send the explorer off the maze,
 and a broken or missing file ends the program with its error line. Run in the
 sanitizer build, the wins and the loss prove that ending a match from inside
 the world's update touches nothing of the released world."""
+import math
 import os
+import signal
 import tempfile
 import time
 import unittest
@@ -24,8 +27,16 @@ FLOOR = (23, 21, 0)
 BUTTON_X = 200
 BUTTON_Y = [115, 155, 195]  # centres of the three map buttons
 AWAY = (900, 700)           # clear of every widget
+STALLS = 6                  # how often a match is stopped for 2 s
+WALKED = 10                 # work-area units the explorer moves between two pictures
 VICTORY = "VICTORY: Explorer has been executed"
 FAILED = "FAILED: Explorer ran away"
+# The explorer's sprite: a disc of this colour (data/tex/sprite.tga, cell 0).
+EXPLORER = (255, 220, 0)
+# The work area (720 x 1280) in a 1024 x 768 window: scaled by 0.6, at x = 296.
+WORK_X, WORK_SCALE = 296, 0.6
+# The maze is laid from (0, 100) in cells of 128.
+MAZE_Y, CELL = 100, 128
 
 
 def menu_loads(p):
@@ -56,6 +67,46 @@ def caption(shot, ox, oy):
     if 600 <= right <= 640:
         return "VICTORY: Explorer has been executed"
     return "text ending at %d" % right
+
+
+def maze_cells(path):
+    """The floor cells (column, row) of a map page's MAZE block."""
+    cells, inside, code = set(), False, False
+    with open(path) as f:
+        for line in f.read().splitlines():
+            if line.startswith("== "):
+                inside, code = line.startswith("== MAZE"), False
+            elif inside and not code and line.startswith("{{{"):
+                code, row = True, 0
+            elif code and line.startswith("}}}"):
+                code = False
+            elif code:
+                cells.update((c, row) for c, ch in enumerate(line) if ch != " ")
+                row += 1
+    return cells
+
+
+def explorer_at(shot, ox, oy):
+    """Where the middle of the explorer's disc is drawn (of what other
+    sprites and its view cone leave of it), in work-area units; None when
+    none of it shows."""
+    colour = bytes(EXPLORER)
+    n = sx = sy = 0
+    for y in range(oy, oy + 768):
+        row = shot.rgb[(y * shot.width + ox) * 3:(y * shot.width + ox + 1024) * 3]
+        i = row.find(colour)
+        while i >= 0:
+            if i % 3 == 0:
+                n, sx, sy = n + 1, sx + i // 3, sy + y - oy
+            i = row.find(colour, i + 1)
+    if n == 0:
+        return None
+    return ((sx / n - WORK_X) / WORK_SCALE, sy / n / WORK_SCALE)
+
+
+def cell_of(point):
+    """The maze cell (column, row) of a point in work-area units."""
+    return (int(point[0] // CELL), int((point[1] - MAZE_Y) // CELL))
 
 
 class Copperlagoon(unittest.TestCase):
@@ -207,6 +258,69 @@ class Copperlagoon(unittest.TestCase):
             self.assertEqual(
                 self.read_save(),
                 b'{ "maps" : { "Open Door" : "done", "Gatehouse" : "done" }, "player" : "kept" }\n')
+            self.quit(d, wid, p)
+
+    def test_stalls_never_send_the_explorer_off_the_maze(self):
+        """The whole process stopped for 2 s, again and again while the
+        explorer walks, on Copper Mine with no hunt: after each stall the
+        explorer stands on the floor, and the match still ends by itself with
+        the explorer's run to its door."""
+        save = b'{ "maps": { "Gatehouse": "done" } }\n'
+        self.write_save(save.decode())
+        floor = maze_cells(os.path.join(self.stage, "data", "maps", "Copper Mine.wiki"))
+        with e2e.Display(1280, 1024) as d:
+            p, wid, ox, oy = self.start(d)
+            self.menu(d, ox, oy)
+            window = (ox, oy, 1024, 768)
+            # A test held up long enough for the match to end before all its
+            # stalls plays the map again.
+            stalls = 0
+            while stalls < STALLS:
+                loads = menu_loads(p)
+                if self.open_map(d, p, ox, oy, 1) is None:
+                    continue
+                stalls = 0
+                while stalls < STALLS:
+                    # A stall while it walks: one while it opens a treasure
+                    # only adds to the treasure's progress.
+                    seen = {}
+
+                    def walking():
+                        if menu_loads(p) > loads:
+                            return "over"
+                        shot = d.screenshot()
+                        at, was = explorer_at(shot, ox, oy), seen.get("at")
+                        seen.update(shot=shot, at=at)
+                        return at and was and math.dist(at, was) >= WALKED
+                    if e2e.wait_until(walking, 30, interval=0.05,
+                                      what="the explorer walking") == "over":
+                        break
+                    before = seen["shot"].crop_bytes(window)
+                    os.kill(p.proc.pid, signal.SIGSTOP)
+                    try:
+                        time.sleep(2)  # the stall itself
+                    finally:
+                        os.kill(p.proc.pid, signal.SIGCONT)
+                    stalls += 1
+
+                    # A frame drawn since, with the explorer in sight (another
+                    # sprite may hide it for a while), or the match over.
+                    def after():
+                        if menu_loads(p) > loads:
+                            return "over"
+                        shot = d.screenshot()
+                        if shot.crop_bytes(window) == before:
+                            return None
+                        return explorer_at(shot, ox, oy)
+                    at = e2e.wait_until(after, 30, interval=0.1,
+                                        what="the explorer drawn after stall %d" % stalls)
+                    if at == "over":
+                        break
+                    self.assertTrue(cell_of(at) in floor, "after stall %d the explorer stands "
+                                    "in cell %s, off the maze" % (stalls, cell_of(at)))
+                self.wait_caption(d, ox, oy, FAILED)
+                self.assertEqual(menu_loads(p), loads + 1)
+                self.assertEqual(self.read_save(), save)
             self.quit(d, wid, p)
 
     def test_bad_files_end_the_program_with_their_error(self):

@@ -1,5 +1,6 @@
 // The entity rules on a fake clock: treasures, the leprechaun, gargoyles,
-// squeaky alerts, the nearest-target way, and both ends of a match.
+// squeaky alerts, the nearest-target way, both ends of a match, and long
+// steps after a stall.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -110,6 +111,50 @@ TEST_F(Rules, HuntersAgainstTheExplorer) {
         EXPECT_EQ(explorer->LastUpdated == gFakeNow, c.End == TMatchEnd::None) << c.Name;
         TearDown();
     }
+}
+
+TEST_F(Rules, ALongStepStopsAWalkerOnItsPointInsideTheMaze) {
+    // ###
+    //   #   each walks from (1, 0) for what lies at (2, 1): its first point is
+    //       the corner, and 2 s at its speed would carry it past the maze's edge.
+    const struct {
+        const char* Name;
+        const char* Walker;
+        const char* Target;
+    } cases[] = {
+        {"explorer", EXPLORER, TREASURE},
+        {"stalker", "{ tags: [stalker], speed: 180 }", "{ tags: [explorer], speed: 0 }"},
+        {"gargoyle", "{ tags: [gargoyle], speed: 120 }", "{ tags: [explorer], speed: 0 }"},
+        {"leprechaun", "{ tags: [leprechaun], speed: 300 }", TREASURE},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Grid({"###", "  #"});
+        Global.HuntActive = true;
+        PEntity walker = Spawn(c.Walker, 1, 0);
+        Spawn(c.Target, 2, 1);
+        gFakeNow += 2000;
+        ASSERT_FALSE(UpdateWorld()) << c.Name;
+        EXPECT_EQ(walker->Pos, Centre(2, 0)) << c.Name;
+        EXPECT_TRUE(GameScene.Maze.IsInside(walker->Pos)) << c.Name;
+        EXPECT_EQ(walker->MoveDir, TVec2f(1, 0)) << c.Name;
+        // It goes on from there, down to its target.
+        ASSERT_FALSE(Step()) << c.Name;
+        EXPECT_EQ(walker->Pos.X, Centre(2, 0).X) << c.Name;
+        EXPECT_GT(walker->Pos.Y, Centre(2, 0).Y) << c.Name;
+        TearDown();
+    }
+}
+
+TEST_F(Rules, AGhostWhoseLongStepWouldPassTheExplorerReachesIt) {
+    Grid({"###", "  #"});
+    Global.HuntActive = true;
+    PEntity explorer = Spawn("{ tags: [explorer], speed: 0 }", 2, 1);
+    PEntity ghost = Spawn("{ tags: [ghost], speed: 400 }", 0, 0);
+    gFakeNow += 2000; // 800 on the way, about 286 to go
+    EXPECT_TRUE(UpdateWorld());
+    EXPECT_EQ(Global.MatchEnd, TMatchEnd::HuntersWin);
+    EXPECT_EQ(ghost->Pos, explorer->Pos);
 }
 
 TEST_F(Rules, HuntersStandStillOutsideAHunt) {

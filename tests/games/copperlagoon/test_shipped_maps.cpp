@@ -1,6 +1,6 @@
 // The maps the game ships, played on the fake clock with the shipped
 // configuration: each can be lost (the explorer left alone runs away) and won
-// (a hunt at the right moment).
+// (a hunt at the right moment), and a stall never keeps it from ending.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,8 +16,11 @@ namespace fs = std::filesystem;
 
 struct TRun {
     TMatchEnd End = TMatchEnd::None;
-    int Steps = 0; // steps of 30 ms until the end
+    int Steps = 0;       // steps until the end
+    bool OnFloor = true; // every walker stood inside the maze after every step
 };
+
+constexpr uint32_t WALKERS = ENTITY_EXPLORER | ENTITY_STALKER | ENTITY_GARGOYLE | ENTITY_LEPRECHAUN;
 
 class ShippedMaps : public Rules {
 protected:
@@ -43,22 +46,38 @@ protected:
 
     // Plays a map page from its first step: SPACE is held in the steps of
     // the spans given (first, last), until the match ends or limit steps.
+    // Steps are 30 ms, but the one numbered stall comes 2 s after the one
+    // before, as the first update after the game was stopped for that long.
     TRun Play(const std::string& page, const std::vector<std::pair<int, int>>& space,
-              int limit = 20000) {
+              int limit = 20000, int stall = 0) {
         WriteFile("data/maps/m.wiki", page);
         GameScene.DoUnload();
         Global.MapName = "m";
         GameScene.DoLoad();
+        TRun run;
         for (int step = 1; step <= limit; ++step) {
             bool held = false;
             for (const auto& [first, last] : space)
                 held = held || (first <= step && step <= last);
-            gFakeNow += 30;
+            gFakeNow += step == stall ? 2000 : 30;
             HuntKeyStep(held, gFakeNow);
-            if (UpdateWorld())
-                return {Global.MatchEnd, step};
+            if (UpdateWorld()) {
+                run.End = Global.MatchEnd;
+                run.Steps = step;
+                return run;
+            }
+            const TMaze& maze = GameScene.Maze;
+            for (PBaseEntity b : World.FRoot->Sub) {
+                const TEntity& e = *static_cast<PEntity>(b);
+                // A cell's rectangle; the grid lookup alone would also take
+                // what lies up to a cell left of or above the maze.
+                const bool onFloor =
+                    e.Pos.X >= maze.FPos.X && e.Pos.Y >= maze.FPos.Y && maze.IsInside(e.Pos);
+                if ((e.Flags & WALKERS) && !e.Dead && !onFloor)
+                    run.OnFloor = false;
+            }
         }
-        return {};
+        return run;
     }
     static std::string Shipped(const std::string& map) {
         return ReadFile((fs::path(COPPERLAGOON_DATA) / "maps" / (map + ".wiki")).string());
@@ -98,6 +117,24 @@ TEST_F(ShippedMaps, EachIsWonAndLost) {
             if (map == c.Map)
                 (c.End == TMatchEnd::HuntersWin ? won : lost) = true;
         EXPECT_TRUE(won && lost) << map;
+    }
+}
+
+TEST_F(ShippedMaps, LeftAloneEachEndsByItselfWhenEverTheGameStalls) {
+    // One stall of 2 s at every moment of the match (in steps of 90 ms):
+    // the walkers stay on the floor and the explorer still runs away.
+    TDynArrayOfString targets, maps;
+    ReadListOfLinks("list.wiki", "List of maps", targets, maps);
+    ASSERT_GE(maps.size(), 3u);
+    for (const std::string& map : maps) {
+        const std::string page = Shipped(map);
+        const int steps = Play(page, {}).Steps;
+        ASSERT_GT(steps, 0) << map;
+        for (int stall = 1; stall <= steps; stall += 3) {
+            const TRun run = Play(page, {}, 20000, stall);
+            EXPECT_EQ(run.End, TMatchEnd::ExplorerWin) << map << ", stall at step " << stall;
+            EXPECT_TRUE(run.OnFloor) << map << ", stall at step " << stall;
+        }
     }
 }
 
