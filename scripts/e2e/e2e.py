@@ -333,69 +333,63 @@ class _Xcb:
             self.libc.free(error)
         return _Reply(self.libc, ptr) if ptr else None
 
+    def _replies(self, kind, cookies, read):
+        """read(reply) for the reply to each request, None where it failed
+        (a window gone meanwhile)."""
+        values = []
+        for cookie in cookies:
+            reply = self._reply(kind, cookie)
+            if not reply:
+                values.append(None)
+                continue
+            with reply:
+                values.append(read(reply))
+        return values
+
     def atoms(self, *names):
         """The atoms of these names (0 for a name the server does not know yet)."""
-        cookies = [self.lib.xcb_intern_atom(self.conn, 1, len(n), n.encode()) for n in names]
-        atoms = []
-        for cookie in cookies:
-            reply = self._reply("intern_atom", cookie)
-            if not reply:
-                raise RuntimeError("the display went away")
-            with reply:
-                atoms.append(reply.u32(8))
+        atoms = self._replies(
+            "intern_atom", [self.lib.xcb_intern_atom(self.conn, 1, len(n), n.encode())
+                            for n in names], lambda reply: reply.u32(8))
+        if None in atoms:
+            raise RuntimeError("the display went away")
         return atoms
 
     def atom_name(self, atom):
-        reply = self._reply("get_atom_name", self.lib.xcb_get_atom_name(self.conn, atom))
-        if not reply:
-            return None
-        with reply:
-            return ctypes.string_at(self.lib.xcb_get_atom_name_name(reply.ptr),
-                                    self.lib.xcb_get_atom_name_name_length(reply.ptr)).decode()
+        return self._replies("get_atom_name", [self.lib.xcb_get_atom_name(self.conn, atom)],
+                             lambda reply: ctypes.string_at(
+                                 self.lib.xcb_get_atom_name_name(reply.ptr),
+                                 self.lib.xcb_get_atom_name_name_length(reply.ptr)).decode())[0]
 
     def tree(self, window=None):
         """Every window under window (the root), parents before their children."""
         found, todo = [], [self.root if window is None else window]
         while todo:
-            reply = self._reply("query_tree", self.lib.xcb_query_tree(self.conn, todo.pop()))
-            if not reply:
-                continue  # gone meanwhile
-            with reply:
-                n = self.lib.xcb_query_tree_children_length(reply.ptr)
-                children = self.lib.xcb_query_tree_children(reply.ptr)[:n]
+            children = self._replies(
+                "query_tree", [self.lib.xcb_query_tree(self.conn, todo.pop())],
+                lambda reply: self.lib.xcb_query_tree_children(reply.ptr)[
+                    :self.lib.xcb_query_tree_children_length(reply.ptr)])[0] or []
             found += children
             todo += reversed(children)
         return found
 
     def viewable(self, windows):
         """For each window: mapped, and so are all its ancestors."""
-        cookies = [self.lib.xcb_get_window_attributes(self.conn, w) for w in windows]
-        result = []
-        for cookie in cookies:
-            reply = self._reply("get_window_attributes", cookie)
-            if not reply:
-                result.append(False)
-                continue
-            with reply:
-                result.append(reply.u8(26) == self.MAP_STATE_VIEWABLE)
-        return result
+        return [bool(v) for v in self._replies(
+            "get_window_attributes", [self.lib.xcb_get_window_attributes(self.conn, w)
+                                      for w in windows],
+            lambda reply: reply.u8(26) == self.MAP_STATE_VIEWABLE)]
 
     def properties(self, windows, atom):
         """For each window: the property's (type, format, value bytes), or None."""
-        cookies = [self.lib.xcb_get_property(self.conn, 0, w, atom, 0, 0, 1 << 20)
-                   for w in windows]
-        result = []
-        for cookie in cookies:
-            reply = self._reply("get_property", cookie)
-            if not reply:
-                result.append(None)
-                continue
-            with reply:
-                kind, fmt = reply.u32(8), reply.u8(1)
-                value = ctypes.string_at(self.lib.xcb_get_property_value(reply.ptr),
-                                         self.lib.xcb_get_property_value_length(reply.ptr))
-            result.append((kind, fmt, value) if kind else None)
-        return result
+        def read(reply):
+            if not reply.u32(8):  # no such property
+                return None
+            return reply.u32(8), reply.u8(1), ctypes.string_at(
+                self.lib.xcb_get_property_value(reply.ptr),
+                self.lib.xcb_get_property_value_length(reply.ptr))
+        return self._replies("get_property", [self.lib.xcb_get_property(
+            self.conn, 0, w, atom, 0, 0, 1 << 20) for w in windows], read)
 
     def titles(self, windows):
         """For each window: its title, _NET_WM_NAME or else WM_NAME, whatever
