@@ -109,6 +109,7 @@ function(add_e2e_test)
         GAMES_SANITIZE=$<BOOL:${GAMES_SANITIZE}>
         E2E_TIME_SCALE=${GAMES_E2E_TIME_SCALE}
         E2E_SANITIZER_PRELOAD=$<TARGET_FILE:e2e_keep_loaded>
+        DEJAVU_FONT_DIR=${DEJAVU_FONT_DIR}
         LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp
         ALSOFT_DRIVERS=null
         SDL_AUDIODRIVER=dummy)

@@ -10,10 +10,12 @@ PACKAGES=(
     libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libopenal-dev libopenal1
     libvorbis-dev zlib1g-dev liblzo2-dev libjpeg-dev libpng-dev libgif-dev
     libsfml-dev libcurl4-openssl-dev libfreetype-dev libcairo2-dev libfontconfig-dev
-    nlohmann-json3-dev rapidjson-dev fonts-dejavu-core
+    nlohmann-json3-dev rapidjson-dev fonts-dejavu-core fonts-dejavu-extra
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils
     imagemagick tmux sox vorbis-tools curl locales
+    # X core fonts for the test servers on which SDL's own message box shows
+    xfonts-base
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)

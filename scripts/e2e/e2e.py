@@ -1,13 +1,18 @@
 """Helpers for end-to-end tests of the staged programs.
 
-- Display: a private Xvfb server of a fixed size; xdotool keys, clicks and
-  window queries on it; screenshots read back pixel by pixel (xwd, parsed here).
+- Display: a private Xvfb server of a fixed size and font path; xdotool keys
+  and clicks on it; windows found by their titles, read from the server
+  itself; screenshots read back pixel by pixel (xwd, parsed here).
 - Program: a staged program started from its stage folder, with its output kept.
 - Tmux: a console program in a private tmux server; send keys, capture the screen.
 - HttpServer: a loopback HTTP server with fixed routes.
 
 Environment (set by CTest): STAGE_ROOT, BUILD_ROOT, SOURCE_ROOT, GAMES_SANITIZE,
-E2E_TIME_SCALE, E2E_SANITIZER_PRELOAD.
+E2E_TIME_SCALE, E2E_SANITIZER_PRELOAD, DEJAVU_FONT_DIR.
+
+The machine's own set-up stays out: importing this module fixes the test's
+environment (and so that of everything it starts) to what the tests rely on,
+see _fix_environment(), and each server gets its fonts from the test.
 
 Deadlines: a timeout given to these helpers is what the step needs on an idle
 machine. They wait up to E2E_TIME_SCALE times as long (5 unless CTest says
@@ -17,9 +22,11 @@ Tests wait for what the program shows or writes, never for a fixed time.
 """
 
 import atexit
+import ctypes
 import http.server
 import itertools
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -34,6 +41,64 @@ BUILD_ROOT = os.environ.get("BUILD_ROOT", os.getcwd())
 SOURCE_ROOT = os.environ.get("SOURCE_ROOT", os.getcwd())
 SANITIZED = os.environ.get("GAMES_SANITIZE", "0") in ("1", "ON", "TRUE", "true")
 TIME_SCALE = float(os.environ.get("E2E_TIME_SCALE", "5"))
+# The fonts the programs' text is drawn with (fonts-dejavu-core).
+DEJAVU_FONT_DIR = os.environ.get("DEJAVU_FONT_DIR", "/usr/share/fonts/truetype/dejavu")
+
+# This test run's own folder, removed with it at exit: scratch files, and the
+# home folder of the programs it starts.
+SCRATCH = tempfile.mkdtemp(prefix="e2e.")
+atexit.register(shutil.rmtree, SCRATCH, True)
+
+# What a desktop session, a user's shell or a developer's machine may set and
+# that changes what the programs (or the X, SDL, font and console libraries
+# under them) do: the locale, the home and desktop folders, the time zone, a
+# display, Wayland or a session bus to talk to, an input method, fonts, cursor
+# themes, SDL's own settings (SDL_AUDIODRIVER comes from CTest and stays).
+_MACHINE_NAMES = ("LANG", "LANGUAGE", "HOME", "TZ", "DISPLAY", "WAYLAND_DISPLAY",
+                  "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS", "XMODIFIERS", "GTK_IM_MODULE",
+                  "QT_IM_MODULE", "XAUTHORITY", "XENVIRONMENT", "XAPPLRESDIR", "TMUX", "TMUX_PANE",
+                  "COLORTERM")
+_MACHINE_PREFIXES = ("LC_", "XDG_", "FONTCONFIG_", "XCURSOR_", "SDL_")
+_KEPT = ("SDL_AUDIODRIVER",)
+
+
+def _fontconfig_file():
+    """A fontconfig set-up of our own: DejaVu alone, whatever faces the
+    machine has, with DejaVu Sans for any family it lacks ("Tahoma",
+    "sans-serif") and a cache in the scratch folder."""
+    path = os.path.join(SCRATCH, "fonts.conf")
+    with open(path, "w") as f:
+        f.write("""<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>%s</dir>
+  <cachedir>%s</cachedir>
+  <alias binding="same"><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias binding="same"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <match target="pattern"><edit name="family" mode="append_last"><string>DejaVu Sans</string></edit></match>
+</fontconfig>
+""" % (DEJAVU_FONT_DIR, os.path.join(SCRATCH, "fontconfig")))
+    return path
+
+
+def _fix_environment():
+    """Takes the machine's set-up (see _MACHINE_NAMES) out of this process's
+    environment, which everything started from here inherits (the programs,
+    the X and console tools, the commands tests run themselves), and puts
+    what the tests rely on in its place: the C.UTF-8 locale, an empty home
+    folder of this run, UTC, no display (Display gives its own), no session
+    bus (nor one started for a display), our own fontconfig set-up."""
+    for name in list(os.environ):
+        if name not in _KEPT and (name in _MACHINE_NAMES or name.startswith(_MACHINE_PREFIXES)):
+            del os.environ[name]
+    home = os.path.join(SCRATCH, "home")
+    os.mkdir(home)
+    os.environ.update(LANG="C.UTF-8", HOME=home, TZ="UTC", FONTCONFIG_FILE=_fontconfig_file(),
+                      DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(SCRATCH, "no-bus"))
+    time.tzset()
+
+
+_fix_environment()
 
 
 def deadline(timeout):
@@ -162,13 +227,211 @@ def _task_states(pid):
     return ", ".join(states) or "no threads"
 
 
+class _Reply:
+    """A reply of libxcb (freed with it), read by byte offset as the X protocol
+    lays it out."""
+
+    def __init__(self, libc, ptr):
+        self.libc, self.ptr = libc, ptr
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.libc.free(self.ptr)
+
+    def u8(self, offset):
+        return ctypes.c_uint8.from_address(self.ptr + offset).value
+
+    def u32(self, offset):
+        return ctypes.c_uint32.from_address(self.ptr + offset).value
+
+
+class _Cookie(ctypes.Structure):
+    _fields_ = [("sequence", ctypes.c_uint)]
+
+
+class _ScreenIterator(ctypes.Structure):
+    _fields_ = [("data", ctypes.c_void_p), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
+
+
+class _Xcb:
+    """The few requests of libxcb that window look-ups need. A title is read
+    as the property holds it, whatever its type (STRING, UTF8_STRING): a tool
+    that only reads some types misses windows that are on screen. Errors come
+    back as values (a window gone meanwhile is skipped), never as an exit."""
+
+    ATOM = 4  # predefined atoms of the protocol
+    STRING = 31
+    WM_NAME = 39
+    MAP_STATE_VIEWABLE = 2
+
+    _lib = _libc = None
+
+    @classmethod
+    def _load(cls):
+        if cls._lib:
+            return
+        lib = ctypes.CDLL("libxcb.so.1")
+        vp, u32 = ctypes.c_void_p, ctypes.c_uint32
+        reply = (vp, [vp, _Cookie, ctypes.POINTER(vp)])
+        for name, (restype, argtypes) in {
+                "xcb_connect": (vp, [ctypes.c_char_p, ctypes.POINTER(ctypes.c_int)]),
+                "xcb_connection_has_error": (ctypes.c_int, [vp]),
+                "xcb_disconnect": (None, [vp]),
+                "xcb_get_setup": (vp, [vp]),
+                "xcb_setup_roots_iterator": (_ScreenIterator, [vp]),
+                "xcb_screen_next": (None, [ctypes.POINTER(_ScreenIterator)]),
+                "xcb_query_tree": (_Cookie, [vp, u32]),
+                "xcb_query_tree_reply": reply,
+                "xcb_query_tree_children": (ctypes.POINTER(u32), [vp]),
+                "xcb_query_tree_children_length": (ctypes.c_int, [vp]),
+                "xcb_get_window_attributes": (_Cookie, [vp, u32]),
+                "xcb_get_window_attributes_reply": reply,
+                "xcb_intern_atom": (_Cookie, [vp, ctypes.c_uint8, ctypes.c_uint16,
+                                              ctypes.c_char_p]),
+                "xcb_intern_atom_reply": reply,
+                "xcb_get_atom_name": (_Cookie, [vp, u32]),
+                "xcb_get_atom_name_reply": reply,
+                "xcb_get_atom_name_name": (vp, [vp]),
+                "xcb_get_atom_name_name_length": (ctypes.c_int, [vp]),
+                "xcb_get_property": (_Cookie, [vp, ctypes.c_uint8, u32, u32, u32, u32, u32]),
+                "xcb_get_property_reply": reply,
+                "xcb_get_property_value": (vp, [vp]),
+                "xcb_get_property_value_length": (ctypes.c_int, [vp]),
+        }.items():
+            f = getattr(lib, name)
+            f.restype, f.argtypes = restype, argtypes
+        libc = ctypes.CDLL(None)
+        libc.free.argtypes, libc.free.restype = [vp], None
+        cls._lib, cls._libc = lib, libc
+
+    def __init__(self, display):
+        """Connects to the display; use as a context manager."""
+        self._load()
+        self.lib, self.libc = self._lib, self._libc
+        screen = ctypes.c_int(0)
+        self.conn = self.lib.xcb_connect(display.encode(), ctypes.byref(screen))
+        if self.lib.xcb_connection_has_error(self.conn):
+            self.lib.xcb_disconnect(self.conn)
+            raise RuntimeError("cannot connect to the display " + display)
+        it = self.lib.xcb_setup_roots_iterator(self.lib.xcb_get_setup(self.conn))
+        for _ in range(screen.value):
+            self.lib.xcb_screen_next(ctypes.byref(it))
+        self.root = ctypes.c_uint32.from_address(it.data).value  # the screen's first field
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.lib.xcb_disconnect(self.conn)
+
+    def _reply(self, kind, cookie):
+        error = ctypes.c_void_p()
+        ptr = getattr(self.lib, "xcb_%s_reply" % kind)(self.conn, cookie, ctypes.byref(error))
+        if error.value:
+            self.libc.free(error)
+        return _Reply(self.libc, ptr) if ptr else None
+
+    def _replies(self, kind, cookies, read):
+        """read(reply) for the reply to each request, None where it failed
+        (a window gone meanwhile)."""
+        values = []
+        for cookie in cookies:
+            reply = self._reply(kind, cookie)
+            if not reply:
+                values.append(None)
+                continue
+            with reply:
+                values.append(read(reply))
+        return values
+
+    def atoms(self, *names):
+        """The atoms of these names (0 for a name the server does not know yet)."""
+        atoms = self._replies(
+            "intern_atom", [self.lib.xcb_intern_atom(self.conn, 1, len(n), n.encode())
+                            for n in names], lambda reply: reply.u32(8))
+        if None in atoms:
+            raise RuntimeError("the display went away")
+        return atoms
+
+    def atom_name(self, atom):
+        return self._replies("get_atom_name", [self.lib.xcb_get_atom_name(self.conn, atom)],
+                             lambda reply: ctypes.string_at(
+                                 self.lib.xcb_get_atom_name_name(reply.ptr),
+                                 self.lib.xcb_get_atom_name_name_length(reply.ptr)).decode())[0]
+
+    def tree(self, window=None):
+        """Every window under window (the root), parents before their children."""
+        found, todo = [], [self.root if window is None else window]
+        while todo:
+            children = self._replies(
+                "query_tree", [self.lib.xcb_query_tree(self.conn, todo.pop())],
+                lambda reply: self.lib.xcb_query_tree_children(reply.ptr)[
+                    :self.lib.xcb_query_tree_children_length(reply.ptr)])[0] or []
+            found += children
+            todo += reversed(children)
+        return found
+
+    def viewable(self, windows):
+        """For each window: mapped, and so are all its ancestors."""
+        return [bool(v) for v in self._replies(
+            "get_window_attributes", [self.lib.xcb_get_window_attributes(self.conn, w)
+                                      for w in windows],
+            lambda reply: reply.u8(26) == self.MAP_STATE_VIEWABLE)]
+
+    def properties(self, windows, atom):
+        """For each window: the property's (type, format, value bytes), or None."""
+        def read(reply):
+            if not reply.u32(8):  # no such property
+                return None
+            return reply.u32(8), reply.u8(1), ctypes.string_at(
+                self.lib.xcb_get_property_value(reply.ptr),
+                self.lib.xcb_get_property_value_length(reply.ptr))
+        return self._replies("get_property", [self.lib.xcb_get_property(
+            self.conn, 0, w, atom, 0, 0, 1 << 20) for w in windows], read)
+
+    def titles(self, windows):
+        """For each window: its title, _NET_WM_NAME or else WM_NAME, whatever
+        their type; None for a window without one."""
+        net_wm_name, = self.atoms("_NET_WM_NAME")
+        net = self.properties(windows, net_wm_name) if net_wm_name else [None] * len(windows)
+        wm = self.properties(windows, self.WM_NAME)
+        return [_text(n or w) if (n or w) else None for n, w in zip(net, wm)]
+
+
+def _text(prop):
+    """A text property's value: Latin-1 for the type STRING, else UTF-8 (the
+    types UTF8_STRING, "UTF-8" as SDL's message box names it, and compound
+    text, which titles in ASCII are the same bytes in)."""
+    kind, _, value = prop
+    value = value.rstrip(b"\0")
+    return value.decode("latin-1") if kind == _Xcb.STRING else value.decode("utf-8", "replace")
+
+
+# The X core fonts of a server. By default it has its built-in ones alone
+# ("fixed" and "cursor"), whatever the machine has installed where Xvfb looks
+# by default: SDL's own message box finds no font it can use there, and a
+# program shows its own box. With core_fonts=True it also has this folder of
+# bitmap fonts (xfonts-base, installed by scripts/install-deps.sh), and SDL's
+# box shows.
+CORE_FONTS = "/usr/share/fonts/X11/misc"
+
+
 class Display:
     """A private Xvfb server; use as a context manager. resets=True starts it
-    as a plain server does: it resets whenever its last client leaves."""
+    as a plain server does: it resets whenever its last client leaves.
+    core_fonts: see CORE_FONTS."""
 
-    def __init__(self, width=1024, height=768, resets=False):
+    def __init__(self, width=1024, height=768, resets=False, core_fonts=False):
         self.width, self.height = width, height
         self.resets = resets
+        self.font_path = "built-ins"
+        if core_fonts:
+            if not os.path.exists(os.path.join(CORE_FONTS, "fonts.dir")):
+                raise RuntimeError("no X core fonts in %s (Debian package xfonts-base, which "
+                                   "scripts/install-deps.sh installs)" % CORE_FONTS)
+            self.font_path = CORE_FONTS + ",built-ins"
         self.proc = None
         self.env = None
 
@@ -178,8 +441,8 @@ class Display:
         # turn into a second press when the program is slow to show it.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-r"] +
-            ([] if self.resets else ["-noreset"]),
+             "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-r",
+             "-fp", self.font_path] + ([] if self.resets else ["-noreset"]),
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -223,22 +486,62 @@ class Display:
                 self.proc.wait(10)
 
     def run(self, *args, check=True):
-        r = subprocess.run(list(args), env=self.env, capture_output=True, text=True)
+        r = subprocess.run(list(args), env=self.env, capture_output=True, encoding="utf-8",
+                           errors="replace")
         if check and r.returncode != 0:
             raise RuntimeError("%s failed: %s" % (args, r.stderr))
         return r.stdout
 
-    # windows
+    # windows: ids are decimal strings, as the X tools take them
+    def windows(self):
+        """[(id, title)] of the viewable windows that have a title."""
+        with _Xcb(self.name) as x:
+            ids = x.tree()
+            shown = [w for w, v in zip(ids, x.viewable(ids)) if v]
+            return [(str(w), t) for w, t in zip(shown, x.titles(shown)) if t is not None]
+
     def find_window(self, name, timeout=20.0):
-        """Waits for a visible window whose title matches name (a regex); returns its id."""
+        """Waits for a viewable window whose title (_NET_WM_NAME, else WM_NAME)
+        matches name, a regular expression searched for ignoring case; returns
+        its id. Every test looks windows up here."""
+        pattern = re.compile(name, re.IGNORECASE)
+
         def find():
-            out = self.run("xdotool", "search", "--onlyvisible", "--name", name, check=False)
-            ids = out.split()
-            return ids[0] if ids else None
-        return wait_until(find, timeout, what="window " + name)
+            return next((w for w, title in self.windows() if pattern.search(title)), None)
+        try:
+            return wait_until(find, timeout, what="window " + name)
+        except TimeoutError as e:
+            try:
+                shown = self.windows()
+            except RuntimeError as gone:
+                shown = gone
+            raise TimeoutError("%s (windows shown: %s)" % (e, shown)) from None
 
     def window_name(self, wid):
-        return self.run("xdotool", "getwindowname", wid).rstrip("\n")
+        """The window's title, _NET_WM_NAME or else WM_NAME."""
+        with _Xcb(self.name) as x:
+            title = x.titles([int(wid)])[0]
+        if title is None:
+            raise RuntimeError("window %s has no title, or is gone" % wid)
+        return title
+
+    def window_property(self, wid, name):
+        """A property of the window, None when it has none: a text (any type
+        of 8-bit items), a list of texts (WM_CLASS, split at its NULs), of atom
+        names (ATOM) or of numbers (any other 32-bit type); else the bytes."""
+        with _Xcb(self.name) as x:
+            atom, = x.atoms(name)
+            prop = x.properties([int(wid)], atom)[0] if atom else None
+            if prop is None:
+                return None
+            kind, fmt, value = prop
+            if fmt == 8:
+                text = _text(prop)
+                return text.split("\0") if name == "WM_CLASS" else text
+            if fmt != 32:
+                return value
+            numbers = list(struct.unpack("=%dI" % (len(value) // 4), value))
+            return [x.atom_name(a) for a in numbers] if kind == x.ATOM else numbers
 
     def window_geometry(self, wid):
         """(x, y, width, height) of the window's client area on the screen."""
@@ -345,16 +648,9 @@ def sanitizer_env(env, leaks=True):
     return env
 
 
-_scratch = None
-
-
 def scratch_file(prefix, suffix):
     """A new file in this test run's own scratch folder, removed with it at exit."""
-    global _scratch
-    if _scratch is None:
-        _scratch = tempfile.mkdtemp(prefix="e2e.")
-        atexit.register(shutil.rmtree, _scratch, True)
-    fd, path = tempfile.mkstemp(prefix=prefix, suffix=suffix, dir=_scratch)
+    fd, path = tempfile.mkstemp(prefix=prefix, suffix=suffix, dir=SCRATCH)
     return os.fdopen(fd, "wb"), path
 
 
@@ -481,6 +777,28 @@ def check_no_display(case, program, own_stderr, args=(), cwd=None, env=None):
             finally:
                 p.kill()
             case.assertEqual(p.stderr(), own_stderr)
+
+
+# ---------------------------------------------------------------------------
+# Error boxes
+
+# The boxes a program on platform/app shows an error in, each with the server
+# it shows on (core_fonts of Display): SDL's own message box where the server
+# has X core fonts it can use, else a box the program draws itself.
+ERROR_BOXES = {"the program's own box": False, "SDL's box": True}
+
+
+def error_box(d, wid, program):
+    """Which of ERROR_BOXES the window is: the program's own box is a normal
+    window of the program; SDL's box is a dialog, shown by a child process
+    SDL forks for it, that names no process."""
+    kind = d.window_property(wid, "_NET_WM_WINDOW_TYPE")
+    pid = d.window_property(wid, "_NET_WM_PID")
+    if kind == ["_NET_WM_WINDOW_TYPE_NORMAL"] and pid == [program.proc.pid]:
+        return "the program's own box"
+    if kind == ["_NET_WM_WINDOW_TYPE_DIALOG"] and pid is None:
+        return "SDL's box"
+    return "a window of type %s from process %s" % (kind, pid)
 
 
 # ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 """The train game under Xvfb: menus and a whole game as a player sees and
 plays it, with the sound recorded through SDL's disk audio driver."""
 import array
+import itertools
 import json
 import os
 import tempfile
@@ -8,6 +9,7 @@ import time
 import unittest
 
 import e2e
+from error_box import expect_box
 
 WHITE = (255, 255, 255)
 INK = (0x12, 0x12, 0x12)
@@ -376,25 +378,24 @@ class LarkspurMenus(unittest.TestCase):
 
     def test_broken_install_is_reported(self):
         # A broken configuration or pattern file: the "Error" box, then exit -1.
-        cases = [("assets/config.json", '{"window": ', "config.json"),
+        cases = [("assets/config.json", '{"window": ',
+                  "assets/config.json is not valid JSON: [json.exception.parse_error.101] parse "
+                  "error at line 1, column 12: syntax error while parsing value - unexpected end "
+                  "of input; expected '[', '{', or a literal"),
                  ("assets/patterns/l1-2.json",
                   '{"track": [{"id": 0, "type": "curve", "from": [0, 0], "next": [3]}]}',
-                  'Pattern "assets/patterns/l1-2.json", record #1 (id 0): "next" names 3')]
-        for name, text, message in cases:
-            with self.subTest(name), tempfile.TemporaryDirectory() as tmp, \
-                    e2e.Display(1200, 1600) as d:
+                  'Pattern "assets/patterns/l1-2.json", record #1 (id 0): "next" names 3, which '
+                  "no record has")]
+        for (name, text, error), (box, fonts) in itertools.product(cases,
+                                                                    e2e.ERROR_BOXES.items()):
+            with self.subTest(name, box=box), tempfile.TemporaryDirectory() as tmp, \
+                    e2e.Display(1200, 1600, core_fonts=fonts) as d:
                 stage = e2e.copy_stage("larkspur", tmp)
                 with open(os.path.join(stage, name), "w") as f:
                     f.write(text)
                 p = d.start("larkspur", cwd=stage)
                 try:
-                    wid = d.find_window("^Error$")
-                    self.assertEqual(d.window_name(wid), "Error")
-                    e2e.wait_until(lambda: message in p.stderr(), what="the error on stderr")
-                    self.assertIn("Error: ", p.stderr())
-                    d.focus(wid)
-                    d.key("Return")
-                    self.assertEqual(p.wait(10), 255)  # -1
+                    expect_box(self, d, p, error, box)
                 finally:
                     p.kill()
 

@@ -2,6 +2,7 @@
 refused before the menu, with its "Error: " line and the error box, as a
 missing configuration is. The box is on screen at every start, or the game
 ends without waiting for it."""
+import itertools
 import json
 import os
 import select
@@ -12,6 +13,7 @@ import threading
 import unittest
 
 import e2e
+from error_box import expect_box
 
 DEEP = 100000  # levels of nesting: copying such a value once ended the stack
 # Sanitizer runs only: the runtime's tracking of dynamic TLS guesses a block's
@@ -90,22 +92,6 @@ def cut_manifest(stage):
     return {"manifest": text[:len(text) // 2]}
 
 
-def expect_box(case, d, p, error):
-    """The "Error" box is on screen, standard error holds the error line alone
-    (an error ending in "..." is the start of the line), and Return in the box
-    ends the game with -1."""
-    wid = d.find_window("^Error$")
-    e2e.wait_until(lambda: p.stderr(), what="the error on stderr")
-    if error.endswith("..."):
-        case.assertTrue(p.stderr().startswith("Error: " + error[:-3]), p.stderr())
-        case.assertEqual(p.stderr().count("\n"), 1, p.stderr())
-    else:
-        case.assertEqual(p.stderr(), "Error: %s\n" % error)
-    d.focus(wid)
-    d.key("Return")
-    case.assertEqual(p.wait(10), 255)  # -1
-
-
 def deep_pattern(stage):
     return {"assets/patterns/l1-1.json":
             '{"track": [{"id": 0, "type": "curve", "from": [0, 0], "next": [%s]}]}' % nested()}
@@ -154,9 +140,10 @@ class BrokenAssetFiles(unittest.TestCase):
             cases.append(("font " + kind.__name__,
                           lambda stage, kind=kind: {"assets/font.ttf": kind},
                           'Cannot read font "%s/assets/font.ttf"', None))
-        for name, files, error, trace in cases:
-            with self.subTest(name), tempfile.TemporaryDirectory() as tmp, \
-                    e2e.Display(1200, 1600) as d:
+        for (name, files, error, trace), (box, fonts) in itertools.product(
+                cases, e2e.ERROR_BOXES.items()):
+            with self.subTest(name, box=box), tempfile.TemporaryDirectory() as tmp, \
+                    e2e.Display(1200, 1600, core_fonts=fonts) as d:
                 stage = e2e.copy_stage("larkspur", tmp)
                 made = {}
                 for path, text in files(stage).items():
@@ -172,7 +159,7 @@ class BrokenAssetFiles(unittest.TestCase):
                     error = error % os.path.realpath(stage)
                 p = d.start("larkspur", cwd=stage, env=ENV)
                 try:
-                    expect_box(self, d, p, error)
+                    expect_box(self, d, p, error, box)
                     if trace:
                         self.assertIn(trace, p.stdout())
                 finally:
@@ -317,44 +304,49 @@ class ErrorBox(unittest.TestCase):
         # A server that resets when its last client leaves, as xvfb-run's and a
         # display manager's do. The game had closed its connection before the
         # box, and the box's new one met the reset about one start in four.
-        with e2e.Display(1200, 1600, resets=True) as d:
-            for i in range(STARTS):
-                name, stage, error = self.installs[i % len(self.installs)]
-                with self.subTest(start=i + 1, install=name):
-                    # Our helpers leave the server alone while the game
-                    # connects: their leaving could reset it under the game.
-                    e2e.wait_until(lambda: d.clients() == 0, what="the server without clients")
-                    p = d.start("larkspur", cwd=stage, env=ENV)
-                    try:
-                        e2e.wait_until(lambda: d.clients() > 0 or not p.running(),
-                                       what="the game connected")
-                        expect_box(self, d, p, error)
-                    finally:
-                        p.kill()
+        for box, fonts in e2e.ERROR_BOXES.items():
+            with e2e.Display(1200, 1600, resets=True, core_fonts=fonts) as d:
+                for i in range(STARTS):
+                    name, stage, error = self.installs[i % len(self.installs)]
+                    with self.subTest(box=box, start=i + 1, install=name):
+                        # Our helpers leave the server alone while the game
+                        # connects: their leaving could reset it under the game.
+                        e2e.wait_until(lambda: d.clients() == 0,
+                                       what="the server without clients")
+                        p = d.start("larkspur", cwd=stage, env=ENV)
+                        try:
+                            e2e.wait_until(lambda: d.clients() > 0 or not p.running(),
+                                           what="the game connected")
+                            expect_box(self, d, p, error, box)
+                        finally:
+                            p.kill()
 
     def test_shown_on_the_connection_the_game_holds(self):
         name, stage, error = self.installs[0]
-        with e2e.Display(1200, 1600) as d, ReconnectRefused(d) as once:
-            p = d.start("larkspur", cwd=stage, env=dict(ENV, DISPLAY=once.name))
-            try:
-                expect_box(self, d, p, error)
-            finally:
-                p.kill()
+        for box, fonts in e2e.ERROR_BOXES.items():
+            with self.subTest(box=box), e2e.Display(1200, 1600, core_fonts=fonts) as d, \
+                    ReconnectRefused(d) as once:
+                p = d.start("larkspur", cwd=stage, env=dict(ENV, DISPLAY=once.name))
+                try:
+                    expect_box(self, d, p, error, box)
+                finally:
+                    p.kill()
 
     def test_never_waited_on_where_nobody_can_see_it(self):
         # SDL's off-screen driver has windows but no screen: the game ends with
-        # its line and code at once.
+        # its line and code at once, even where SDL's box could show on X.
         name, stage, error = self.installs[0]
         env = dict(ENV, SDL_VIDEODRIVER="offscreen")
         if e2e.SANITIZED:  # the list of suppressed leaks would follow the line
             env["LSAN_OPTIONS"] = os.environ.get("LSAN_OPTIONS", "") + ":print_suppressions=0"
-        with e2e.Display(1200, 1600) as d:
-            p = d.start("larkspur", cwd=stage, env=env)
-            try:
-                self.assertEqual(p.wait(10), 255)
-            finally:
-                p.kill()
-            self.assertEqual(p.stderr(), "Error: %s\n" % error)
+        for box, fonts in e2e.ERROR_BOXES.items():
+            with self.subTest(box=box), e2e.Display(1200, 1600, core_fonts=fonts) as d:
+                p = d.start("larkspur", cwd=stage, env=env)
+                try:
+                    self.assertEqual(p.wait(10), 255)
+                finally:
+                    p.kill()
+                self.assertEqual(p.stderr(), "Error: %s\n" % error)
 
 
 if __name__ == "__main__":
