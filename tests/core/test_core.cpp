@@ -5,12 +5,17 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
+#include "compiled_locales.h"
 #include "dexception.h"
 #include "dobjects.h"
 #include "dstrnum.h"
@@ -72,14 +77,31 @@ TEST(DStrNum, Hex) {
 
 TEST(DStrNum, FloatToStrIsScientificWithPoint) {
     // A locale with a decimal comma must not leak into the text.
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    for (float x : {0.0f, 1.5f, -0.25f, 12345.678f, 1e-20f, 3e30f}) {
-        std::string text = FloatToStr(x);
+    CompiledLocales locales({"de_DE"});
+    if (!locales.compiled)
+        GTEST_SKIP() << "localedef or the locale sources are missing";
+#if defined(__SANITIZE_ADDRESS__)
+    // glibc keeps the list it makes of LOCPATH's folders: not ours to free.
+    __lsan_disable();
+#endif
+    const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    const std::string point = std::localeconv()->decimal_point;
+    const float values[] = {0.0f, 1.5f, -0.25f, 12345.678f, 1e-20f, 3e30f};
+    std::vector<std::string> texts;
+    for (float x : values)
+        texts.push_back(FloatToStr(x));
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_TRUE(switched);
+    ASSERT_EQ(point, ",");
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
         EXPECT_EQ(text.find(','), std::string::npos) << text;
         EXPECT_NE(text.find('E'), std::string::npos) << text;
-        EXPECT_FLOAT_EQ(std::strtof(text.c_str(), nullptr), x) << text;
+        EXPECT_FLOAT_EQ(std::strtof(text.c_str(), nullptr), values[i]) << text;
     }
-    std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(FloatToStr(1.5f), "1.5000000E+00");
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "compiled_locales.h"
 #include "ravenquill.h"
 #include "replace_table.h"
 #include "rqEngine.h"
@@ -215,34 +216,16 @@ TEST(Screenshot, FileNames) {
     EXPECT_EQ(rq::ScreenshotName("Game", t), "Game 31-12-2017-23-59-58.jpg");
 }
 
-// Date and time texts in the user's time locale. Two locales are compiled
-// from the system's locale sources into a scratch folder (found through
-// LOCPATH), so the test does not depend on what the machine has installed.
+// Date and time texts in the user's time locale, in two locales compiled for
+// the test.
 class LocaleTexts : public testing::Test {
 protected:
-    static inline TempDir* dir = nullptr;
-    static inline bool compiled = false;
+    static inline CompiledLocales* locales = nullptr;
 
-    static bool Compile(const std::string& source, const std::string& name) {
-        const std::string out = *dir / name;
-        const char* argv[] = {"localedef", "-i",        source.c_str(), "-f",
-                              "UTF-8",     out.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char**>(argv), environ) !=
-            0)
-            return false;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    static void SetUpTestSuite() {
-        dir = new TempDir;
-        compiled = Compile("en_US", "en_US.UTF-8") && Compile("de_DE", "de_DE.UTF-8");
-        ::setenv("LOCPATH", dir->path.c_str(), 1);
-    }
+    static void SetUpTestSuite() { locales = new CompiledLocales({"en_US", "de_DE"}); }
     static void TearDownTestSuite() {
-        ::unsetenv("LOCPATH");
-        delete dir;
+        delete locales;
+        locales = nullptr;
     }
 #if defined(__SANITIZE_ADDRESS__)
     // glibc keeps the list it makes of LOCPATH's folders: not ours to free.
@@ -273,7 +256,7 @@ TEST_F(LocaleTexts, CFormsWithoutAnInstalledLocale) {
 }
 
 TEST_F(LocaleTexts, TheUsersLocaleWithTheClockForcedTo24Hours) {
-    if (!compiled)
+    if (!locales->compiled)
         GTEST_SKIP() << "localedef or the locale sources are missing";
     struct Row {
         const char* locale;
