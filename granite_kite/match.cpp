@@ -60,6 +60,12 @@ void Match::releaseHeldKeys(const std::vector<int>& keys) {
     }
 }
 
+void Match::handlePausedKeyEvent(const sf::Event& event, const std::vector<int>& keys) {
+    if (event.type == sf::Event::KeyReleased &&
+        std::find(heldKeys.begin(), heldKeys.end(), int(event.key.code)) != heldKeys.end())
+        handleKeyEvent(event, keys);
+}
+
 bool Match::endCheck(float dt) {
     if (playerCount == 1) {
         if (aliveMobs == 0) {

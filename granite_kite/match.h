@@ -21,6 +21,10 @@ struct Match {
     // if their KeyReleased had come. Their real releases go to whichever
     // window has the focus and never reach this one.
     void releaseHeldKeys(const std::vector<int>& keys);
+    // An event under the pause menu, which takes the presses: a release of a
+    // key the tanks saw pressed still reaches them, so a key let go there is
+    // not down when the match goes on.
+    void handlePausedKeyEvent(const sf::Event& event, const std::vector<int>& keys);
     // The wave step (one player) or the last-tank check; true ends the match.
     bool endCheck(float dt);
     // Bullets, players, computer tanks and the layout switch, in that order.

@@ -407,12 +407,12 @@ int chooseButton(sf::RenderWindow& window, int playerNumber) {
 }
 
 void pauseMenu(sf::RenderWindow& window, int& selection, bool& paused,
-               const std::function<void()>& lostFocus) {
+               const std::function<void(const sf::Event&)>& toMatch) {
     Globals& g = *globals;
     sf::Event e;
     while (window.pollEvent(e)) {
-        if (e.type == sf::Event::LostFocus)
-            lostFocus();
+        if (e.type == sf::Event::LostFocus || e.type == sf::Event::KeyReleased)
+            toMatch(e);
         if (e.type != sf::Event::KeyPressed)
             continue;
         switch (e.key.code) {
@@ -493,8 +493,13 @@ void playGame(sf::RenderWindow& window, int playerCount) {
         }
     };
 
-    // A lost focus lets go of the keys held, whether the match runs or is paused.
-    const std::function<void()> releaseHeld = [&match, &keys] { match.releaseHeldKeys(keys); };
+    // A key let go while paused, or a lost focus, lets go of the keys held.
+    const std::function<void(const sf::Event&)> pausedEvent = [&match, &keys](const sf::Event& e) {
+        if (e.type == sf::Event::LostFocus)
+            match.releaseHeldKeys(keys);
+        else
+            match.handlePausedKeyEvent(e, keys);
+    };
 
     while (window.isOpen() && !g.exitGame) {
         if (!paused) {
@@ -505,7 +510,7 @@ void playGame(sf::RenderWindow& window, int playerCount) {
                     continue;
                 }
                 if (e.type == sf::Event::LostFocus) {
-                    releaseHeld();
+                    match.releaseHeldKeys(keys);
                     continue;
                 }
                 if (e.type != sf::Event::KeyPressed && e.type != sf::Event::KeyReleased)
@@ -559,7 +564,7 @@ void playGame(sf::RenderWindow& window, int playerCount) {
             }
         }
         if (paused)
-            pauseMenu(window, pauseSelection, paused, releaseHeld);
+            pauseMenu(window, pauseSelection, paused, pausedEvent);
         window.display();
     }
 

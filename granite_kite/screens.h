@@ -60,7 +60,7 @@ void settingsScreen(sf::RenderWindow& window);
 void rulesScreen(sf::RenderWindow& window);
 int chooseButton(sf::RenderWindow& window, int playerNumber);
 void playGame(sf::RenderWindow& window, int playerCount);
-// One frame of the pause overlay. It takes the window's events meanwhile, so a
-// lost focus is handed on to lostFocus.
+// One frame of the pause overlay. It takes the window's events meanwhile; a
+// lost focus and every key release are handed on to toMatch.
 void pauseMenu(sf::RenderWindow& window, int& selection, bool& paused,
-               const std::function<void()>& lostFocus);
+               const std::function<void(const sf::Event&)>& toMatch);

@@ -164,16 +164,19 @@ TEST(GraniteOneButton, DoubleTapFiresAtMostOncePerTwoSeconds) {
 // frames long enough to end a tap window.
 enum Input { PressA, ReleaseA, PressL, ReleaseL, Frame };
 
+sf::Event keyEvent(Input in) {
+    sf::Event e{};
+    e.type = in == PressA || in == PressL ? sf::Event::KeyPressed : sf::Event::KeyReleased;
+    e.key.code = in == PressA || in == ReleaseA ? sf::Keyboard::A : sf::Keyboard::L;
+    return e;
+}
+
 void play(Match& m, const std::vector<int>& keys, const std::vector<Input>& inputs) {
     for (Input in : inputs) {
-        if (in == Frame) {
+        if (in == Frame)
             m.update(0.3f);
-            continue;
-        }
-        sf::Event e{};
-        e.type = in == PressA || in == PressL ? sf::Event::KeyPressed : sf::Event::KeyReleased;
-        e.key.code = in == PressA || in == ReleaseA ? sf::Keyboard::A : sf::Keyboard::L;
-        m.handleKeyEvent(e, keys);
+        else
+            m.handleKeyEvent(keyEvent(in), keys);
     }
 }
 
@@ -243,6 +246,44 @@ TEST(GraniteFocusLoss, KeysHeldAreReleased) {
         play(lost, c.keys, afterwards);
         play(released, c.keys, afterwards);
         expectSameTanks(lost, released);
+    }
+    std::cout.rdbuf(saved);
+}
+
+// Under the pause menu the tanks see only the releases of keys they saw
+// pressed: what the menu's own keys do never reaches them.
+TEST(GranitePausedKeys, OnlyReleasesOfKeysHeldReachTheTanks) {
+    const int A = sf::Keyboard::A, L = sf::Keyboard::L;
+    struct Case {
+        const char* what;
+        std::vector<Input> before;
+        std::vector<Input> paused; // keyed under the pause menu
+        std::vector<Input> seen;   // what the tanks must have seen of it
+        int wantState1;
+    };
+    const Case cases[] = {
+        {"driving, let go", {PressA, ReleaseA, PressA, Frame}, {ReleaseA}, {ReleaseA}, Idle},
+        {"turning, let go", {PressA}, {ReleaseA}, {ReleaseA}, Turning},
+        {"a press is the menu's", {}, {PressA}, {}, Idle},
+        {"a tap is the menu's", {}, {PressA, ReleaseA}, {}, Idle},
+        {"a release of no key held", {PressA, ReleaseA}, {ReleaseA, ReleaseL}, {}, Turning},
+        {"the other player's key", {PressA, PressL}, {ReleaseL}, {ReleaseL}, Turning},
+    };
+    const std::vector<int> keys = {A, L};
+    std::ostringstream sink;
+    auto* saved = std::cout.rdbuf(sink.rdbuf());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Match paused(blankTexture(), blankTexture(), blankTexture(), 2, "/nonexistent/level.txt");
+        Match want(blankTexture(), blankTexture(), blankTexture(), 2, "/nonexistent/level.txt");
+        play(paused, keys, c.before);
+        play(want, keys, c.before);
+        for (Input in : c.paused)
+            paused.handlePausedKeyEvent(keyEvent(in), keys);
+        play(want, keys, c.seen);
+        EXPECT_EQ(paused.players[0].state, c.wantState1);
+        expectSameTanks(paused, want);
+        EXPECT_EQ(paused.heldKeys, want.heldKeys);
     }
     std::cout.rdbuf(saved);
 }

@@ -22,6 +22,7 @@ CASES = (
     ("the game's window", False, False),
     ("another window", True, False),
     ("another window, the match paused", True, True),
+    ("the game's window, the match paused", False, True),
     ("the game's window again", False, False),
 )
 
