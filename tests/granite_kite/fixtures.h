@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
 #include "arena.h"
+#include "match.h"
 #include "mob.h"
 #include "seams.h"
 
@@ -20,6 +22,23 @@ namespace gk_test {
 inline const sf::Texture& blankTexture() {
     static sf::Texture t;
     return t;
+}
+
+// Keeps what the game prints on standard output (a tank's start lines) out of
+// the test's output while it lives.
+class QuietStdout {
+public:
+    QuietStdout() : saved_(std::cout.rdbuf(sink_.rdbuf())) {}
+    ~QuietStdout() { std::cout.rdbuf(saved_); }
+
+private:
+    std::ostringstream sink_;
+    std::streambuf* saved_;
+};
+
+// A match of players on the empty arena that a missing level file gives.
+inline Match emptyArenaMatch(int players) {
+    return Match(blankTexture(), blankTexture(), blankTexture(), players, "/nonexistent/level.txt");
 }
 
 // A computer tank at a position, facing angle degrees.

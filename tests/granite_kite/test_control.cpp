@@ -2,8 +2,6 @@
 // player actually keys; a lost focus lets go of the keys held.
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "fixtures.h"
@@ -13,6 +11,8 @@
 namespace {
 
 using gk_test::blankTexture;
+using gk_test::emptyArenaMatch;
+using gk_test::QuietStdout;
 
 sf::Event keyEvent(sf::Event::EventType type) {
     sf::Event e{};
@@ -228,12 +228,11 @@ TEST(GraniteFocusLoss, KeysHeldAreReleased) {
     };
     const std::vector<Input> afterwards = {Frame, PressA,   ReleaseA, PressA,
                                            Frame, ReleaseA, PressL};
-    std::ostringstream sink;
-    auto* saved = std::cout.rdbuf(sink.rdbuf());
+    QuietStdout quiet;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Match lost(blankTexture(), blankTexture(), blankTexture(), 2, "/nonexistent/level.txt");
-        Match released(blankTexture(), blankTexture(), blankTexture(), 2, "/nonexistent/level.txt");
+        Match lost = emptyArenaMatch(2);
+        Match released = emptyArenaMatch(2);
         play(lost, c.keys, c.before);
         play(released, c.keys, c.before);
         lost.releaseHeldKeys(c.keys);
@@ -247,7 +246,6 @@ TEST(GraniteFocusLoss, KeysHeldAreReleased) {
         play(released, c.keys, afterwards);
         expectSameTanks(lost, released);
     }
-    std::cout.rdbuf(saved);
 }
 
 // Under the pause menu the tanks see only the releases of keys they saw
@@ -270,12 +268,11 @@ TEST(GranitePausedKeys, OnlyReleasesOfKeysHeldReachTheTanks) {
         {"the other player's key", {PressA, PressL}, {ReleaseL}, {ReleaseL}, Turning},
     };
     const std::vector<int> keys = {A, L};
-    std::ostringstream sink;
-    auto* saved = std::cout.rdbuf(sink.rdbuf());
+    QuietStdout quiet;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Match paused(blankTexture(), blankTexture(), blankTexture(), 2, "/nonexistent/level.txt");
-        Match want(blankTexture(), blankTexture(), blankTexture(), 2, "/nonexistent/level.txt");
+        Match paused = emptyArenaMatch(2);
+        Match want = emptyArenaMatch(2);
         play(paused, keys, c.before);
         play(want, keys, c.before);
         for (Input in : c.paused)
@@ -285,7 +282,6 @@ TEST(GranitePausedKeys, OnlyReleasesOfKeysHeldReachTheTanks) {
         expectSameTanks(paused, want);
         EXPECT_EQ(paused.heldKeys, want.heldKeys);
     }
-    std::cout.rdbuf(saved);
 }
 
 } // namespace
